@@ -1,0 +1,151 @@
+#include "FileStream.h"
+
+#include <algorithm>
+
+#include "Exceptions.h"
+#include "FaultInjection.h"
+
+namespace {
+
+// A refused open from the fault seam looks like a file nobody may touch.
+constexpr int kInjectedError = 13;
+
+std::string Describe(const char* what, const std::string& path, int error) {
+  return std::string(what) + " \"" + path + "\". " + os::ErrorText(error);
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, TMode mode) : fileName_(path) {
+  bool creating = mode == TMode::CreateExclusive;
+  int error = kInjectedError;
+  if (fault::Check(fault::TOperation::Open) == fault::TKind::None) {
+    os::TAccess access = mode == TMode::OpenExclusive     ? os::TAccess::OpenExclusive
+                         : mode == TMode::CreateExclusive ? os::TAccess::CreateExclusive
+                                                          : os::TAccess::OpenReadShared;
+    error = os::Open(path, access, handle_);
+  }
+  if (error != 0) {
+    if (creating) throw EFCreateError(Describe("Cannot create file", path, error));
+    throw EFOpenError(Describe("Cannot open file", path, error));
+  }
+}
+
+TFileStream::TFileStream(std::string fileName, os::THandle handle)
+    : fileName_(std::move(fileName)), handle_(handle) {}
+
+std::unique_ptr<TFileStream> TFileStream::CreateTemporary(const std::string& directory) {
+  os::THandle handle = os::kNoHandle;
+  std::string path;
+  int error = kInjectedError;
+  if (fault::Check(fault::TOperation::Open) == fault::TKind::None) {
+    error = os::CreateTemporaryFile(directory, handle, path);
+  }
+  if (error != 0) throw EFCreateError(Describe("Cannot create file in", directory, error));
+  return std::unique_ptr<TFileStream>(new TFileStream(path, handle));
+}
+
+TFileStream::~TFileStream() { Close(); }
+
+void TFileStream::Close() {
+  os::Close(handle_);
+  handle_ = os::kNoHandle;
+}
+
+std::int64_t TFileStream::Size() const {
+  std::int64_t size = 0;
+  int error = os::GetSize(handle_, size);
+  if (error != 0) throw EReadError(Describe("Cannot read the length of", fileName_, error));
+  return size;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+  fault::TKind injected = fault::Check(fault::TOperation::Read);
+  if (injected == fault::TKind::ReadError) return 0;
+  if (injected == fault::TKind::ShortRead) count /= 2;
+  std::size_t done = 0;
+  while (done < count) {
+    int error = 0;
+    std::int64_t n =
+        os::ReadAt(handle_, static_cast<char*>(buffer) + done, count - done, position_, error);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+    position_ += n;
+  }
+  return done;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+  fault::TKind injected = fault::Check(fault::TOperation::Write);
+  if (injected == fault::TKind::WriteError) return 0;
+  if (injected == fault::TKind::ShortWrite) count /= 2;
+  std::size_t done = 0;
+  while (done < count) {
+    int error = 0;
+    std::int64_t n = os::WriteAt(handle_, static_cast<const char*>(buffer) + done, count - done,
+                                 position_, error);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+    position_ += n;
+  }
+  return done;
+}
+
+void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
+  if (Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
+  if (Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+void TFileStream::SetSize(std::int64_t size) {
+  int error = kInjectedError;
+  if (fault::Check(fault::TOperation::SetSize) == fault::TKind::None) {
+    error = os::SetSize(handle_, size);
+  }
+  if (error != 0) throw EOSError(Describe("Cannot change the length of", fileName_, error));
+}
+
+void TFileStream::CopyPieceByHand(TFileStream& source, std::size_t count,
+                                  std::unique_ptr<char[]>& buffer) {
+  if (!buffer) buffer.reset(new char[kCopyPiece]);
+  source.ReadBuffer(buffer.get(), count);
+  WriteBuffer(buffer.get(), count);
+}
+
+void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
+  if (count == 0) {
+    source.Seek(0);
+    count = source.Size();
+  }
+  std::unique_ptr<char[]> buffer;  // only when the kernel cannot copy for us
+  // The kernel copy is used only for pieces that lie wholly inside the source, so a piece
+  // that cannot be read in full still fails before any of it reaches the target.
+  const std::int64_t sourceSize = source.Size();
+  bool kernelCopy = true;
+  while (count > 0) {
+    std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyPiece));
+    if (kernelCopy && source.position_ + static_cast<std::int64_t>(piece) <= sourceSize) {
+      // The seam sees a kernel copy as the read and the write it stands for.
+      if (fault::Check(fault::TOperation::Read) != fault::TKind::None) {
+        throw EReadError("Stream read error");
+      }
+      if (fault::Check(fault::TOperation::Write) != fault::TKind::None) {
+        throw EWriteError("Stream write error");
+      }
+      std::int64_t copied =
+          os::CopyRange(source.handle_, source.position_, handle_, position_, piece);
+      if (copied > 0) {
+        source.position_ += copied;
+        position_ += copied;
+        count -= copied;
+      }
+      if (copied == static_cast<std::int64_t>(piece)) continue;
+      kernelCopy = false;
+      if (copied > 0) continue;  // the rest of this piece goes the ordinary way
+    }
+    CopyPieceByHand(source, piece, buffer);
+    count -= static_cast<std::int64_t>(piece);
+  }
+}

@@ -1,0 +1,84 @@
+// The operating-system layer. Everything that needs a system header lives behind this
+// interface, with one implementation per platform (OsPosix.cpp, OsWindows.cpp). Functions
+// report failures as a platform error number (0 = success) and never throw; the portable
+// layers above turn those numbers into the Exception family.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace os {
+
+using THandle = std::intptr_t;
+constexpr THandle kNoHandle = -1;
+
+enum class TAccess {
+  OpenExclusive,    // existing file, read and write, nobody else may open it meanwhile
+  CreateExclusive,  // create or empty a file, read and write, no sharing
+  OpenReadShared,   // existing regular file, read only, others may read and write it
+  CreateNewFile,    // create a file that must not exist yet, read and write
+};
+
+// --- Files -----------------------------------------------------------------------------
+int Open(const std::string& path, TAccess access, THandle& handle);
+void Close(THandle handle);
+// Reads or writes at an absolute position; returns the byte count or -1 with `error` set.
+std::int64_t ReadAt(THandle handle, void* buffer, std::size_t count, std::int64_t position,
+                    int& error);
+std::int64_t WriteAt(THandle handle, const void* buffer, std::size_t count,
+                     std::int64_t position, int& error);
+int GetSize(THandle handle, std::int64_t& size);
+int SetSize(THandle handle, std::int64_t size);
+// Kernel-side copy between two open files. Returns the bytes copied (less than `count` only
+// at the source's end) or -1 when the kernel cannot do it; the caller then copies by hand.
+std::int64_t CopyRange(THandle source, std::int64_t sourcePosition, THandle target,
+                       std::int64_t targetPosition, std::size_t count);
+
+// --- File system -----------------------------------------------------------------------
+bool IsFile(const std::string& path);       // a regular file (links followed)
+bool IsDirectory(const std::string& path);  // a directory (links followed)
+bool Exists(const std::string& path);       // anything at all, a dangling link included
+// Where the file system tells letter case apart: the one file in the same folder whose
+// name equals the last part of `path` with ASCII letter case ignored. Empty when there is
+// none or more than one.
+std::string FindIgnoringCase(const std::string& path);
+// Creates a new, empty file in `directory` (which ends in a separator) under a name no
+// file has yet, for writing a result that is renamed into place when complete.
+int CreateTemporaryFile(const std::string& directory, THandle& handle, std::string& path);
+int RenameReplacing(const std::string& from, const std::string& to);
+void RemoveFile(const std::string& path);
+
+// --- Path rules ------------------------------------------------------------------------
+// The characters that separate the parts of a path.
+const char* PathSeparators();
+// The separator appended to make a directory path.
+char DirectorySeparator();
+// Position of the last byte of `path` that is one of `set` and not the second byte of a
+// double-byte character; std::string::npos when there is none.
+std::size_t FindLastOf(const std::string& path, const char* set);
+
+// --- Process ---------------------------------------------------------------------------
+// Makes the process safe to run before anything is opened: a closed pipe must fail a
+// write, not kill the process, and archive files must never land on a closed standard
+// descriptor.
+void PrepareProcess();
+// The program's arguments after its own name, as the platform splits them, with empty
+// arguments dropped.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+// The file-name part of the program's own path.
+std::string ProgramName(const char* argv0);
+
+// --- Standard streams ------------------------------------------------------------------
+bool StdoutIsConsole();
+// Writes all of `data` to standard output; returns 0 or the platform error number.
+int WriteStdout(const char* data, std::size_t count);
+// Best effort: a report that cannot be written has nowhere else to go.
+void WriteStderr(const std::string& text);
+// The message for a failed write to standard output.
+std::string OutputErrorMessage(int error);
+// A short description of a platform error number, for exception messages.
+std::string ErrorText(int error);
+
+}  // namespace os

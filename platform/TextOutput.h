@@ -1,0 +1,29 @@
+// Where report lines go: standard output in the program, memory in tests.
+#pragma once
+
+#include <string>
+
+class TTextOutput {
+ public:
+  virtual ~TTextOutput() = default;
+  // Writes `text` and a CR LF, byte for byte. A failure raises EInOutError.
+  virtual void WriteLine(const std::string& text) = 0;
+  // Writes whatever is still held back. A failure raises EInOutError.
+  virtual void Flush() = 0;
+};
+
+// Standard output: line by line on a console, through a 128-byte buffer otherwise.
+class TConsoleOutput : public TTextOutput {
+ public:
+  TConsoleOutput();
+  void WriteLine(const std::string& text) override;
+  void Flush() override;
+
+ private:
+  static constexpr std::size_t kBufferSize = 128;
+  void Append(const char* data, std::size_t count);
+  void WriteOut(const char* data, std::size_t count);
+
+  bool lineByLine_;
+  std::string buffer_;
+};

@@ -1,0 +1,51 @@
+#include "ProgramRun.h"
+
+#include <new>
+
+#include "Driver.h"
+#include "Exceptions.h"
+
+namespace {
+
+// There is no loaded-image address to show on every platform; the field keeps its width.
+constexpr const char* kFailureAddress = "00000000";
+
+}  // namespace
+
+std::string FailureReport(const std::string& className, const std::string& moduleName,
+                          const std::string& message) {
+  std::string report = "Exception " + className + " in module " + moduleName + " at " +
+                       kFailureAddress + ".\r\n" + message;
+  if (!message.empty() && message.back() != '.') report += '.';
+  return report + "\r\n\r\n";
+}
+
+int RunProgram(const std::vector<std::string>& arguments, TTextOutput& out,
+               const std::string& moduleName,
+               const std::function<void(const std::string&)>& writeError) {
+  std::string className;
+  std::string message;
+  try {
+    RunDriver(arguments, out);
+    // A run whose last output was lost has not succeeded, so the final flush is checked
+    // like every other write.
+    out.Flush();
+    return 0;
+  } catch (const Exception& failure) {
+    className = failure.ClassName();
+    message = failure.Message();
+  } catch (const std::bad_alloc&) {
+    className = "EOutOfMemory";
+    message = "Out of memory";
+  } catch (const std::exception& failure) {
+    className = "Exception";
+    message = failure.what();
+  }
+  try {
+    out.Flush();
+  } catch (const Exception&) {
+    // Standard output is already known to be failing; the report still goes out.
+  }
+  writeError(FailureReport(className, moduleName, message));
+  return 1;
+}
