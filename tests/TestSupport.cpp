@@ -1,0 +1,109 @@
+#include "TestSupport.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace test {
+
+TTempDir::TTempDir() {
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() /
+                     ("kestovar-test-" + std::to_string(random() % 1000000000000ULL));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = std::filesystem::canonical(candidate);
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary folder");
+}
+
+TTempDir::~TTempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string Pattern(std::size_t count, unsigned seed) {
+  std::string bytes(count, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
+std::string Record(std::uint32_t offset, std::uint32_t size, const std::string& name) {
+  std::string record(32, '\0');
+  for (int i = 0; i < 4; ++i) {
+    record[static_cast<std::size_t>(i)] = static_cast<char>(offset >> (8 * i));
+    record[static_cast<std::size_t>(4 + i)] = static_cast<char>(size >> (8 * i));
+  }
+  record.replace(8, std::min<std::size_t>(name.size(), 24), name.substr(0, 24));
+  return record;
+}
+
+std::vector<std::string> Lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = output.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(output.substr(start, end - start));
+  }
+  if (start != output.size()) lines.push_back("<no CR LF after> " + output.substr(start));
+  return lines;
+}
+
+std::vector<std::string> BannerLines() {
+  return {"", "VYX Command Line IMG Editing Tool 1.0", "=====================================",
+          "Kestovar: adds, extracts and deletes entries of IMG/DIR archive pairs", ""};
+}
+
+std::vector<std::string> StatusLines() { return {"Program Status", "--------------", ""}; }
+
+std::vector<std::string> UsageLines() {
+  return {"Usage Instructions",
+          "------------------",
+          "",
+          "  Add File:",
+          "    Usage: Kestovar <IMG-FILE> /a <FILENAME> [ <FILENAME> ... ]",
+          "",
+          "  Extract File:",
+          "    Usage: Kestovar <IMG-FILE> /x <EXTRACT-DIR> <FILENAME>  [ <FILENAME> ... ]",
+          "",
+          "  Delete File:",
+          "    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]"};
+}
+
+std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {
+  std::vector<std::string> lines = BannerLines();
+  for (const auto& line : StatusLines()) lines.push_back(line);
+  lines.push_back("SUCCESS: Archive Opened Successfully");
+  lines.insert(lines.end(), middle.begin(), middle.end());
+  lines.push_back("SUCCESS: Archive Closed Successfully");
+  lines.push_back("");
+  return lines;
+}
+
+os::TChildResult RunKestovar(const std::filesystem::path& workDir,
+                             const std::vector<std::string>& arguments,
+                             os::TChildStdout stdoutKind) {
+  return os::RunChild(KESTOVAR_BINARY, arguments, workDir.string(), stdoutKind);
+}
+
+}  // namespace test

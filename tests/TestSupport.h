@@ -1,0 +1,53 @@
+// Shared helpers of the test suite: temporary folders, file bytes, DIR records and the
+// exact lines the tool prints.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace test {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  // The path of `name` inside the folder, as a string.
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// `count` bytes of a pattern that differs with `seed`, so files are told apart.
+std::string Pattern(std::size_t count, unsigned seed);
+
+// One 32-byte DIR record; `name` is cut or zero-padded to 24 bytes.
+std::string Record(std::uint32_t offset, std::uint32_t size, const std::string& name);
+
+// What a run printed, split back into lines; a run whose output does not end in CR LF gets
+// a final element that says so.
+std::vector<std::string> Lines(const std::string& output);
+
+// The lines every run starts with, and the status header after them.
+std::vector<std::string> BannerLines();
+std::vector<std::string> StatusLines();
+std::vector<std::string> UsageLines();
+// The lines of a run that opened the archive: banner, status, opened, `middle`, closed.
+std::vector<std::string> OpenedRun(const std::vector<std::string>& middle);
+
+// The built tool, run in `workDir`.
+os::TChildResult RunKestovar(const std::filesystem::path& workDir,
+                             const std::vector<std::string>& arguments,
+                             os::TChildStdout stdoutKind = os::TChildStdout::Capture);
+
+}  // namespace test
