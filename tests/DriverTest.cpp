@@ -1,0 +1,163 @@
+// The run as a whole: banner, argument checks, opening and closing, mode selection, usage,
+// exit status and the report of a failure nobody guards.
+#include <vector>
+
+#include "EndToEnd.h"
+#include "VyxArchive.h"
+
+namespace {
+
+using test::BannerLines;
+using test::OpenedRun;
+using test::StatusLines;
+using test::UsageLines;
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const std::string kTwoRecordsAndRemainder =
+    test::Record(0, 1, "a.txt") + test::Record(1, 1, "b.txt") + std::string(6, 'r');
+
+class DriverTest : public EndToEndTest {};
+
+TEST_F(DriverTest, FewerThanThreeArgumentsPrintBannerAndUsageOnly) {
+  MakePair(test::Pattern(4096, 1), kTwoRecordsAndRemainder);
+  const std::vector<std::vector<std::string>> argumentLists = {
+      {}, {"pack.img"}, {"pack.img", "/a"}, {"", "pack.img", "", "/d", ""}};
+  for (const auto& arguments : argumentLists) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    ExpectRun(Run(arguments), Concat({BannerLines(), UsageLines()}));
+  }
+  EXPECT_EQ(Dir(), kTwoRecordsAndRemainder);
+}
+
+TEST_F(DriverTest, EmptyArgumentsAreDroppedAndNotCounted) {
+  MakePair("", "");
+  ExpectRun(Run({"", "pack.img", "", "/D", "", "name"}),
+            OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: name"}));
+}
+
+TEST_F(DriverTest, NoFileAtArgumentOneIsReportedWithThePathAsTyped) {
+  std::filesystem::create_directory(dir_.Path() / "folder.img");
+  ASSERT_TRUE(os::MakeFifo(dir_ / "fifo.img"));
+  test::WriteFile(dir_ / "fifo.dir", "");
+  for (std::string path : {"missing.img", "folder.img", "fifo.img", "./nowhere/x.img"}) {
+    SCOPED_TRACE(path);
+    ExpectRun(Run({path, "/x", "out"}),
+              Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Find Archive: " + path, ""},
+                      UsageLines()}));
+  }
+}
+
+TEST_F(DriverTest, PairThatCannotBeOpenedIsReportedAndLeftUnchanged) {
+  test::WriteFile(dir_ / "lonely.img", "img bytes");
+  test::WriteFile(dir_ / "self.dir", test::Record(0, 0, "x"));  // its own DIR file
+  std::filesystem::create_directory(dir_.Path() / "folder.dir");
+  test::WriteFile(dir_ / "folder.img", "");
+  for (std::string path : {"lonely.img", "self.dir", "folder.img"}) {
+    SCOPED_TRACE(path);
+    ExpectRun(Run({path, "/a", "lonely.img"}),
+              Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Open Archive: " + path, ""},
+                      UsageLines()}));
+  }
+  EXPECT_EQ(test::ReadFile(dir_ / "lonely.img"), "img bytes");
+  EXPECT_EQ(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x"));
+}
+
+TEST_F(DriverTest, PairHeldByAnotherProcessCannotBeOpened) {
+  MakePair("", test::Record(0, 0, "a"));
+  TVYX3Archive holder(dir_ / "pack.img", false);
+  ExpectRun(Run({"pack.img", "/d", "a"}),
+            Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Open Archive: pack.img", ""},
+                    UsageLines()}));
+  EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
+}
+
+TEST_F(DriverTest, DirFileIsFoundUnderOtherLetterCaseWhenItIsTheOnlyOne) {
+  test::WriteFile(dir_ / "GAME.IMG", "");
+  test::WriteFile(dir_ / "GAME.DIR", test::Record(0, 0, "x"));
+  ExpectRun(Run({"GAME.IMG", "/d", "x"}),
+            OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: x"}));
+  EXPECT_EQ(test::ReadFile(dir_ / "GAME.DIR"), "");
+
+  // Two candidates and none at the derived path: which one is meant cannot be told.
+  test::WriteFile(dir_ / "TWO.IMG", "");
+  test::WriteFile(dir_ / "TWO.DIR", "");
+  test::WriteFile(dir_ / "two.DIR", "");
+  ExpectRun(Run({"TWO.IMG", "/d", "x"}),
+            Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Open Archive: TWO.IMG", ""},
+                    UsageLines()}));
+}
+
+TEST_F(DriverTest, InvalidModesCloseTheArchiveUntouchedAndShowUsage) {
+  MakePair(test::Pattern(4096, 2), kTwoRecordsAndRemainder);
+  for (std::string mode : {"/add", "a", "x", "--d", "/", " /a", "/a ", "/e", "\xc1"}) {
+    SCOPED_TRACE(mode);
+    ExpectRun(Run({"pack.img", mode, "a.txt"}),
+              Concat({OpenedRun({"ERROR: Invalid Mode Specified"}), UsageLines()}));
+  }
+  EXPECT_EQ(Img(), test::Pattern(4096, 2));
+  EXPECT_EQ(Dir(), kTwoRecordsAndRemainder);
+}
+
+TEST_F(DriverTest, EveryModeFormSelectsItsCommand) {
+  MakePair("", "");
+  std::filesystem::create_directory(dir_.Path() / "out");
+  struct TModeCase {
+    std::string mode;
+    std::string line;
+    std::string commandLine;
+  };
+  const std::vector<TModeCase> cases = {
+      {"/a", "SUCCESS: Add Mode Selected", "ERROR: File Not Found: n"},
+      {"-a", "SUCCESS: Add Mode Selected", "ERROR: File Not Found: n"},
+      {"/A", "SUCCESS: Add Mode Selected", "ERROR: File Not Found: n"},
+      {"-A", "SUCCESS: Add Mode Selected", "ERROR: File Not Found: n"},
+      {"/x", "SUCCESS: Extract Mode Selected", "ERROR: Not Found In Archive: n"},
+      {"-x", "SUCCESS: Extract Mode Selected", "ERROR: Not Found In Archive: n"},
+      {"/X", "SUCCESS: Extract Mode Selected", "ERROR: Not Found In Archive: n"},
+      {"-X", "SUCCESS: Extract Mode Selected", "ERROR: Not Found In Archive: n"},
+      {"/d", "SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: n"},
+      {"-d", "SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: n"},
+      {"/D", "SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: n"},
+      {"-D", "SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<std::string> arguments = {"pack.img", c.mode};
+    if (c.line.find("Extract") != std::string::npos) arguments.push_back("out");
+    arguments.push_back("n");
+    ExpectRun(Run(arguments), OpenedRun({c.line, c.commandLine}));
+  }
+}
+
+TEST_F(DriverTest, ValuesArePrintedByteForByte) {
+  MakePair("", "");
+  const std::string name = "caf\xe9 \"q\" %s\x01";
+  ExpectRun(Run({"pack.img", "/d", name}),
+            OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: " + name}));
+}
+
+// A write to standard output that fails ends the run with the report and status 1.
+TEST_F(DriverTest, FailedOutputIsReportedOnStandardErrorWithStatusOne) {
+  MakePair("", "");
+  struct TOutputCase {
+    os::TChildStdout kind;
+    std::string message;
+  };
+  for (const TOutputCase& c : {TOutputCase{os::TChildStdout::Full, "Disk full."},
+                               TOutputCase{os::TChildStdout::Closed, "I/O error 105."}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"pack.img", "/d", "x"}}) {
+      os::TChildResult result = Run(arguments, c.kind);
+      EXPECT_EQ(result.ExitCode, 1);
+      EXPECT_EQ(result.Stderr, "Exception EInOutError in module Kestovar at 00000000.\r\n" +
+                                   c.message + "\r\n\r\n");
+    }
+  }
+  EXPECT_EQ(Dir(), "");
+}
+
+}  // namespace
