@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::int64_t kMaxSectorCount = std::numeric_limits<std::uint32_t>::max();
 // Records are rewritten through one buffer of this many, in few large writes.
-constexpr std::size_t kRewriteChunkRecords = 32768;
+constexpr std::size_t kRewriteChunkRecords = 65536;
 
 std::int64_t SectorsFor(std::int64_t bytes) { return (bytes + SectorSize - 1) / SectorSize; }
 
@@ -123,7 +123,7 @@ void TVYX3Archive::PurgeDeleted() {
 
 void TVYX3Archive::WriteRecords(std::size_t first) {
   const std::size_t chunkRecords = std::min(Entries.size() - first, kRewriteChunkRecords);
-  std::vector<unsigned char> chunk(chunkRecords * DirRecordSize);
+  std::vector<unsigned char, TLargeAllocator<unsigned char>> chunk(chunkRecords * DirRecordSize);
   DirStream->Seek(static_cast<std::int64_t>(first) * DirRecordSize);
   for (std::size_t i = first; i < Entries.size();) {
     std::size_t count = std::min(Entries.size() - i, chunkRecords);

@@ -9,6 +9,7 @@
 
 #include "ArchiveFormat.h"
 #include "FileStream.h"
+#include "LargeMemory.h"
 
 class TVYX3Archive {
  public:
@@ -41,5 +42,5 @@ class TVYX3Archive {
   std::string FileName_;
   std::unique_ptr<TFileStream> ImgStream;
   std::unique_ptr<TFileStream> DirStream;
-  std::vector<TArchiveEntry> Entries;
+  std::vector<TArchiveEntry, TLargeAllocator<TArchiveEntry>> Entries;
 };
