@@ -12,11 +12,11 @@ constexpr std::uint32_t NameLength = 24;
 // One directory entry. Offset, Size and Name are the DIR record byte for byte; Index and
 // Deleted live only in memory.
 struct TArchiveEntry {
-  std::uint32_t Offset = 0;   // first sector of the data in the IMG file
-  std::uint32_t Size = 0;     // length of the data in whole sectors
+  std::uint32_t Offset = 0;    // first sector of the data in the IMG file
+  std::uint32_t Size = 0;      // length of the data in whole sectors
   char Name[NameLength] = {};  // zero-padded; no terminator when all 24 bytes are used
-  std::int32_t Index = 0;     // record number in the DIR file
-  std::uint8_t Deleted = 0;   // non-zero: marked for removal
+  std::int32_t Index = 0;      // record number in the DIR file
+  std::uint8_t Deleted = 0;    // non-zero: marked for removal
 };
 
 inline std::uint32_t LoadLittleEndian32(const unsigned char* bytes) {
