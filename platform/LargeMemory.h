@@ -23,7 +23,8 @@ class TLargeAllocator {
   template <typename U>
   TLargeAllocator(const TLargeAllocator<U>&) noexcept {}
   T* allocate(std::size_t count) {
-    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    if (count > static_cast<std::size_t>(-1) / sizeof(T))
+      throw std::bad_alloc();
     return static_cast<T*>(os::AllocateLarge(count * sizeof(T)));
   }
   void deallocate(T* block, std::size_t count) noexcept { os::FreeLarge(block, count * sizeof(T)); }
