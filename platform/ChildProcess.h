@@ -21,8 +21,7 @@ struct TChildResult {
 
 // Runs `program` (an absolute path) with `arguments` in `workDir`, standard input empty.
 TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workDir,
-                      TChildStdout stdoutKind = TChildStdout::Capture);
+                      const std::string& workDir, TChildStdout stdoutKind = TChildStdout::Capture);
 
 // Creates a named pipe; false where the platform has none.
 bool MakeFifo(const std::string& path);

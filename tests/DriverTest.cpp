@@ -14,7 +14,8 @@ using test::UsageLines;
 
 std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
@@ -46,9 +47,10 @@ TEST_F(DriverTest, NoFileAtArgumentOneIsReportedWithThePathAsTyped) {
   test::WriteFile(dir_ / "fifo.dir", "");
   for (std::string path : {"missing.img", "folder.img", "fifo.img", "./nowhere/x.img"}) {
     SCOPED_TRACE(path);
-    ExpectRun(Run({path, "/x", "out"}),
-              Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Find Archive: " + path, ""},
-                      UsageLines()}));
+    ExpectRun(Run({path, "/x", "out"}), Concat({BannerLines(),
+                                                StatusLines(),
+                                                {"ERROR: Cannot Find Archive: " + path, ""},
+                                                UsageLines()}));
   }
 }
 
@@ -59,9 +61,10 @@ TEST_F(DriverTest, PairThatCannotBeOpenedIsReportedAndLeftUnchanged) {
   test::WriteFile(dir_ / "folder.img", "");
   for (std::string path : {"lonely.img", "self.dir", "folder.img"}) {
     SCOPED_TRACE(path);
-    ExpectRun(Run({path, "/a", "lonely.img"}),
-              Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Open Archive: " + path, ""},
-                      UsageLines()}));
+    ExpectRun(Run({path, "/a", "lonely.img"}), Concat({BannerLines(),
+                                                       StatusLines(),
+                                                       {"ERROR: Cannot Open Archive: " + path, ""},
+                                                       UsageLines()}));
   }
   EXPECT_EQ(test::ReadFile(dir_ / "lonely.img"), "img bytes");
   EXPECT_EQ(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x"));
@@ -70,9 +73,10 @@ TEST_F(DriverTest, PairThatCannotBeOpenedIsReportedAndLeftUnchanged) {
 TEST_F(DriverTest, PairHeldByAnotherProcessCannotBeOpened) {
   MakePair("", test::Record(0, 0, "a"));
   TVYX3Archive holder(dir_ / "pack.img", false);
-  ExpectRun(Run({"pack.img", "/d", "a"}),
-            Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Open Archive: pack.img", ""},
-                    UsageLines()}));
+  ExpectRun(Run({"pack.img", "/d", "a"}), Concat({BannerLines(),
+                                                  StatusLines(),
+                                                  {"ERROR: Cannot Open Archive: pack.img", ""},
+                                                  UsageLines()}));
   EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
 }
 
@@ -87,9 +91,10 @@ TEST_F(DriverTest, DirFileIsFoundUnderOtherLetterCaseWhenItIsTheOnlyOne) {
   test::WriteFile(dir_ / "TWO.IMG", "");
   test::WriteFile(dir_ / "TWO.DIR", "");
   test::WriteFile(dir_ / "two.DIR", "");
-  ExpectRun(Run({"TWO.IMG", "/d", "x"}),
-            Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Open Archive: TWO.IMG", ""},
-                    UsageLines()}));
+  ExpectRun(Run({"TWO.IMG", "/d", "x"}), Concat({BannerLines(),
+                                                 StatusLines(),
+                                                 {"ERROR: Cannot Open Archive: TWO.IMG", ""},
+                                                 UsageLines()}));
 }
 
 TEST_F(DriverTest, InvalidModesCloseTheArchiveUntouchedAndShowUsage) {
@@ -128,7 +133,8 @@ TEST_F(DriverTest, EveryModeFormSelectsItsCommand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     std::vector<std::string> arguments = {"pack.img", c.mode};
-    if (c.line.find("Extract") != std::string::npos) arguments.push_back("out");
+    if (c.line.find("Extract") != std::string::npos)
+      arguments.push_back("out");
     arguments.push_back("n");
     ExpectRun(Run(arguments), OpenedRun({c.line, c.commandLine}));
   }
@@ -150,7 +156,8 @@ TEST_F(DriverTest, FailedOutputIsReportedOnStandardErrorWithStatusOne) {
   };
   for (const TOutputCase& c : {TOutputCase{os::TChildStdout::Full, "Disk full."},
                                TOutputCase{os::TChildStdout::Closed, "I/O error 105."}}) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"pack.img", "/d", "x"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{}, {"pack.img", "/d", "x"}}) {
       os::TChildResult result = Run(arguments, c.kind);
       EXPECT_EQ(result.ExitCode, 1);
       EXPECT_EQ(result.Stderr, "Exception EInOutError in module Kestovar at 00000000.\r\n" +

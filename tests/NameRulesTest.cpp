@@ -24,16 +24,18 @@ TEST_P(EntryNameTextTest, TakesBytesBeforeTheFirstZeroAndTrimsBlanksAndControls)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, EntryNameTextTest,
-    testing::Values(TNameField{"Plain", "file.txt", "file.txt"},
-                    TNameField{"BytesAfterZeroIgnored", std::string("file.txt\0junk", 13), "file.txt"},
-                    TNameField{"FullFieldNoTerminator", "abcdefghijklmnopqrstuvwx",
-                               "abcdefghijklmnopqrstuvwx"},
-                    TNameField{"BlanksAroundTrimmed", "  file.txt   ", "file.txt"},
-                    TNameField{"ControlsTrimmed", "\t\x01" "file.txt\x1f\r", "file.txt"},
-                    TNameField{"InnerBlankKept", " my file ", "my file"},
-                    TNameField{"HighBytesKept", "\xe9t\xe9\xa0", "\xe9t\xe9\xa0"},
-                    TNameField{"AllZero", "", ""},
-                    TNameField{"OnlyBlanks", "    ", ""}),
+    testing::Values(
+        TNameField{"Plain", "file.txt", "file.txt"},
+        TNameField{"BytesAfterZeroIgnored", std::string("file.txt\0junk", 13), "file.txt"},
+        TNameField{"FullFieldNoTerminator", "abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwx"},
+        TNameField{"BlanksAroundTrimmed", "  file.txt   ", "file.txt"},
+        TNameField{"ControlsTrimmed",
+                   "\t\x01"
+                   "file.txt\x1f\r",
+                   "file.txt"},
+        TNameField{"InnerBlankKept", " my file ", "my file"},
+        TNameField{"HighBytesKept", "\xe9t\xe9\xa0", "\xe9t\xe9\xa0"},
+        TNameField{"AllZero", "", ""}, TNameField{"OnlyBlanks", "    ", ""}),
     [](const auto& info) { return info.param.label; });
 
 struct TNamePair {
@@ -55,11 +57,9 @@ INSTANTIATE_TEST_SUITE_P(Pairs, SameNameTest,
                                          TNamePair{"file.txt ", "file.txt", false},
                                          TNamePair{" file.txt", "file.txt", false},
                                          TNamePair{"file.tx", "file.txt", false},
-                                         TNamePair{"", "", true},
-                                         TNamePair{"", "a", false},
+                                         TNamePair{"", "", true}, TNamePair{"", "a", false},
                                          // Only a-z fold: these differ by 32 but are no letters.
-                                         TNamePair{"@", "`", false},
-                                         TNamePair{"[", "{", false},
+                                         TNamePair{"@", "`", false}, TNamePair{"[", "{", false},
                                          TNamePair{"\xc9", "\xe9", false},
                                          TNamePair{"\xe9", "\xe9", true}));
 
@@ -81,25 +81,23 @@ INSTANTIATE_TEST_SUITE_P(Paths, FileNamePartTest,
                                          TPathCase{"file.txt", "file.txt"},
                                          TPathCase{"data/file.txt", "file.txt"},
                                          TPathCase{"/abs/dir/FILE.TXT", "FILE.TXT"},
-                                         TPathCase{"C:\\data\\", ""},
-                                         TPathCase{"sub/", ""},
+                                         TPathCase{"C:\\data\\", ""}, TPathCase{"sub/", ""},
                                          TPathCase{"a:b/c\\d", "d"}));
 
 class DirPathTest : public testing::TestWithParam<TPathCase> {};
 
-TEST_P(DirPathTest, ReplacesTheExtensionOfTheLastPart) { EXPECT_EQ(DirPathFor(GetParam().path), GetParam().expected); }
+TEST_P(DirPathTest, ReplacesTheExtensionOfTheLastPart) {
+  EXPECT_EQ(DirPathFor(GetParam().path), GetParam().expected);
+}
 
-INSTANTIATE_TEST_SUITE_P(Paths, DirPathTest,
-                         testing::Values(TPathCase{"pack.img", "pack.dir"},
-                                         TPathCase{"PACK.IMG", "PACK.dir"},
-                                         TPathCase{"C:\\data.old\\pack", "C:\\data.old\\pack.dir"},
-                                         TPathCase{"pack.tar.img", "pack.tar.dir"},
-                                         TPathCase{"pack.", "pack.dir"},
-                                         TPathCase{"pack", "pack.dir"},
-                                         TPathCase{"data.old/pack", "data.old/pack.dir"},
-                                         TPathCase{"C:\\data.old/pack", "C:\\data.old/pack.dir"},
-                                         TPathCase{"pack.dir", "pack.dir"},
-                                         TPathCase{"dir.d/", "dir.d/.dir"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DirPathTest,
+    testing::Values(TPathCase{"pack.img", "pack.dir"}, TPathCase{"PACK.IMG", "PACK.dir"},
+                    TPathCase{"C:\\data.old\\pack", "C:\\data.old\\pack.dir"},
+                    TPathCase{"pack.tar.img", "pack.tar.dir"}, TPathCase{"pack.", "pack.dir"},
+                    TPathCase{"pack", "pack.dir"}, TPathCase{"data.old/pack", "data.old/pack.dir"},
+                    TPathCase{"C:\\data.old/pack", "C:\\data.old/pack.dir"},
+                    TPathCase{"pack.dir", "pack.dir"}, TPathCase{"dir.d/", "dir.d/.dir"}));
 
 struct TDirectoryCase {
   std::string argument;
@@ -113,7 +111,8 @@ TEST_P(DirectoryPathTest, AppendsTheSeparatorOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DirectoryPathTest,
-                         testing::Values(TDirectoryCase{"out", "out/"}, TDirectoryCase{"out/", "out/"},
+                         testing::Values(TDirectoryCase{"out", "out/"},
+                                         TDirectoryCase{"out/", "out/"},
                                          TDirectoryCase{"/tmp/out", "/tmp/out/"},
                                          TDirectoryCase{"plain.txt", "plain.txt/"},
                                          TDirectoryCase{"out\\", "out\\/"}));
