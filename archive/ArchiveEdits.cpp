@@ -143,7 +143,8 @@ void TVYX3Archive::WriteRecords(std::size_t first) {
       // pointing at another entry's data. Finish that one record if the file lets us, so
       // the directory holds only whole old and whole new records, then fail.
       const std::size_t partial = written % DirRecordSize;
-      if (partial != 0) DirStream->Write(chunk.data() + written, DirRecordSize - partial);
+      if (partial != 0)
+        DirStream->Write(chunk.data() + written, DirRecordSize - partial);
       throw EWriteError("Stream write error");
     }
     i += count;
