@@ -150,7 +150,17 @@ void TVYX3Archive::WriteRecords(std::size_t first) {
     std::size_t count = std::min(Entries.size() - i, chunkRecords);
     for (std::size_t j = 0; j < count; ++j)
       EncodeRecord(Entries[i + j], chunk.data() + j * DirRecordSize);
-    DirStream->WriteBuffer(chunk.data(), count * DirRecordSize);
+    const std::size_t bytes = count * DirRecordSize;
+    const std::size_t written = DirStream->Write(chunk.data(), bytes);
+    if (written != bytes) {
+      // A record written in part reads back as an entry nobody made: a mix of two names
+      // pointing at another entry's data. Finish that one record if the file lets us, so
+      // the directory holds only whole old and whole new records, then fail.
+      const std::size_t partial = written % DirRecordSize;
+      if (partial != 0)
+        DirStream->Write(chunk.data() + written, DirRecordSize - partial);
+      throw EWriteError("Stream write error");
+    }
     i += count;
   }
 }

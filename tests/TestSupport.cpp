@@ -116,6 +116,8 @@ std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {
   return lines;
 }
 
+std::string KestovarBinary() { return KESTOVAR_BINARY; }
+
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,
                              os::TChildStdout stdoutKind) {

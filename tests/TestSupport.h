@@ -50,6 +50,9 @@ std::vector<std::string> UsageLines();
 // The lines of a run that opened the archive: banner, status, opened, `middle`, closed.
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle);
 
+// The path of the built tool.
+std::string KestovarBinary();
+
 // The built tool, run in `workDir`.
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,
