@@ -10,8 +10,10 @@
 namespace {
 
 constexpr std::int64_t kMaxSectorCount = std::numeric_limits<std::uint32_t>::max();
-// Records are rewritten through one buffer of this many, in few large writes.
+// Records are written straight from the table, a few megabytes a write.
 constexpr std::size_t kRewriteChunkRecords = 65536;
+// Sources up to one copy piece are appended through a buffer of this size.
+constexpr std::size_t kSmallSource = TFileStream::kCopyPiece;
 
 std::int64_t SectorsFor(std::int64_t bytes) {
   return (bytes + SectorSize - 1) / SectorSize;
@@ -60,14 +62,17 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
   entry.Offset = static_cast<std::uint32_t>(offset);
   entry.Size = static_cast<std::uint32_t>(sectors);
   std::memcpy(entry.Name, name.data(), std::min<std::size_t>(name.size(), NameLength));
-  entry.Index = static_cast<std::int32_t>(recordPosition / DirRecordSize);
-  entry.Deleted = 0;
+  unsigned char record[DirRecordSize];
+  EncodeRecord(entry, record);
 
   std::string remainder(static_cast<std::size_t>(oldDirLength - recordPosition), '\0');
+  const bool small = sourceLength > 0 && sourceLength <= static_cast<std::int64_t>(kSmallSource);
   try {
     // Grown ahead, and geometrically, so that appending to the table cannot fail later.
-    if (Entries.size() == Entries.capacity())
-      Entries.reserve(Entries.size() * 2 + 1);
+    if (Records.Count() == Records.Capacity())
+      Reserve(Records.Count() * 2 + 1);
+    if (small && !SmallCopy)
+      SmallCopy.reset(new unsigned char[kSmallSource]);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
@@ -76,7 +81,7 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
     DirStream->ReadBuffer(&remainder[0], remainder.size());
   }
 
-  if (sectors > 0) {
+  if (sectors > 0 && !small) {
     try {
       ImgStream->SetSize((offset + sectors) * SectorSize);
     } catch (const Exception&) {
@@ -86,12 +91,20 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
   }
   bool dirTouched = false;
   try {
-    if (sourceLength > 0) {
+    if (small) {
+      // A small source is one piece: read whole, then written with its zero padding in one
+      // write that also extends the file, which costs fewer system calls per file than
+      // growing the file and copying inside the kernel.
+      const std::size_t bytes = static_cast<std::size_t>(sourceLength);
+      const std::size_t padded = static_cast<std::size_t>(sectors) * SectorSize;
+      source.ReadBuffer(SmallCopy.get(), bytes);
+      std::memset(SmallCopy.get() + bytes, 0, padded - bytes);
+      ImgStream->Seek(offset * SectorSize);
+      ImgStream->WriteBuffer(SmallCopy.get(), padded);
+    } else if (sourceLength > 0) {
       ImgStream->Seek(offset * SectorSize);
       ImgStream->CopyFrom(source, sourceLength);
     }
-    unsigned char record[DirRecordSize];
-    EncodeRecord(entry, record);
     DirStream->Seek(recordPosition);
     dirTouched = true;
     DirStream->WriteBuffer(record, sizeof record);
@@ -109,33 +122,49 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
     }
     throw;
   }
-  Entries.push_back(entry);
+  std::memcpy(Records.Record(Records.Count()), record, sizeof record);
+  Records.SetCount(Records.Count() + 1);
   ImgLength = sectors > 0 ? (offset + sectors) * SectorSize : oldImgLength;
   DirLength = recordPosition + DirRecordSize;
 }
 
 void TVYX3Archive::MarkDeleted(std::int32_t index) {
   CheckIndex(index);
-  Entries[static_cast<std::size_t>(index)].Deleted = 1;
+  if (Marks.empty())
+    Marks.assign(Records.Capacity(), 0);
+  Marks[static_cast<std::size_t>(index)] = 1;
 }
 
 void TVYX3Archive::PurgeDeleted() {
-  auto marked = [](const TArchiveEntry& e) { return e.Deleted != 0; };
-  const auto firstMarked = std::find_if(Entries.begin(), Entries.end(), marked);
-  const std::size_t first = static_cast<std::size_t>(firstMarked - Entries.begin());
-  if (firstMarked != Entries.end()) {
-    Entries.erase(std::remove_if(firstMarked, Entries.end(), marked), Entries.end());
+  const std::size_t count = Records.Count();
+  std::size_t first = count;
+  if (!Marks.empty()) {
+    const auto begin = Marks.begin();
+    first = static_cast<std::size_t>(std::find(begin, begin + count, 1) - begin);
   }
-  for (std::size_t i = first; i < Entries.size(); ++i)
-    Entries[i].Index = static_cast<std::int32_t>(i);
+  // Compacted in place, run by run of surviving records.
+  std::size_t kept = first;
+  for (std::size_t i = first; i < count;) {
+    while (i < count && Marks[i] != 0)
+      ++i;
+    std::size_t end = i;
+    while (end < count && Marks[end] == 0)
+      ++end;
+    if (end > i)
+      std::memmove(Records.Record(kept), Records.Record(i), (end - i) * DirRecordSize);
+    kept += end - i;
+    i = end;
+  }
+  Records.SetCount(kept);
+  Marks.clear();
 
-  const std::int64_t newLength = static_cast<std::int64_t>(Entries.size()) * DirRecordSize;
+  const std::int64_t newLength = static_cast<std::int64_t>(kept) * DirRecordSize;
   // Every surviving record only moves to a lower position, and records are written in
   // table order before the length is cut: a run stopped at any point leaves each
   // surviving record somewhere in the file.
   const std::int64_t oldLength = KnownLength(*DirStream, DirLength);
   DirLength = -1;
-  if (first < Entries.size())
+  if (first < kept)
     WriteRecords(first);
   if (oldLength != newLength)
     DirStream->SetSize(newLength);
@@ -143,22 +172,19 @@ void TVYX3Archive::PurgeDeleted() {
 }
 
 void TVYX3Archive::WriteRecords(std::size_t first) {
-  const std::size_t chunkRecords = std::min(Entries.size() - first, kRewriteChunkRecords);
-  std::vector<unsigned char, TLargeAllocator<unsigned char>> chunk(chunkRecords * DirRecordSize);
   DirStream->Seek(static_cast<std::int64_t>(first) * DirRecordSize);
-  for (std::size_t i = first; i < Entries.size();) {
-    std::size_t count = std::min(Entries.size() - i, chunkRecords);
-    for (std::size_t j = 0; j < count; ++j)
-      EncodeRecord(Entries[i + j], chunk.data() + j * DirRecordSize);
+  for (std::size_t i = first; i < Records.Count();) {
+    const std::size_t count = std::min(Records.Count() - i, kRewriteChunkRecords);
+    const unsigned char* records = Records.Record(i);
     const std::size_t bytes = count * DirRecordSize;
-    const std::size_t written = DirStream->Write(chunk.data(), bytes);
+    const std::size_t written = DirStream->Write(records, bytes);
     if (written != bytes) {
       // A record written in part reads back as an entry nobody made: a mix of two names
       // pointing at another entry's data. Finish that one record if the file lets us, so
       // the directory holds only whole old and whole new records, then fail.
       const std::size_t partial = written % DirRecordSize;
       if (partial != 0)
-        DirStream->Write(chunk.data() + written, DirRecordSize - partial);
+        DirStream->Write(records + written, DirRecordSize - partial);
       throw EWriteError("Stream write error");
     }
     i += count;

@@ -1,6 +1,7 @@
 #include "VyxArchive.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -9,10 +10,6 @@
 #include "Os.h"
 
 namespace {
-
-// The DIR file is read in a few large pieces (one large page each) rather than one call
-// per record.
-constexpr std::size_t kLoadChunkRecords = 65536;
 
 // On a file system that tells letter case apart, GAME.IMG must still find GAME.DIR, as it
 // does on Windows: the derived path first, then the one file whose name differs only in
@@ -43,33 +40,46 @@ TVYX3Archive::TVYX3Archive(const std::string& FileName, bool CreateNew) : FileNa
 // Members go in reverse order: the table, then the DIR file, then the IMG file.
 TVYX3Archive::~TVYX3Archive() = default;
 
+TVYX3Archive::TRecordTable::~TRecordTable() {
+  os::FreeLarge(data_, capacity_ * DirRecordSize);
+}
+
+void TVYX3Archive::TRecordTable::Reserve(std::size_t records) {
+  if (records <= capacity_)
+    return;
+  if (records > static_cast<std::size_t>(-1) / DirRecordSize)
+    throw std::bad_alloc();
+  auto* grown = static_cast<unsigned char*>(os::AllocateLarge(records * DirRecordSize));
+  if (count_ > 0)
+    std::memcpy(grown, data_, count_ * DirRecordSize);
+  os::FreeLarge(data_, capacity_ * DirRecordSize);
+  data_ = grown;
+  capacity_ = records;
+}
+
+void TVYX3Archive::Reserve(std::size_t records) {
+  Records.Reserve(records);
+  if (!Marks.empty())
+    Marks.resize(Records.Capacity(), 0);
+}
+
 void TVYX3Archive::LoadEntries() {
   const std::int64_t wholeRecords = DirStream->Size() / DirRecordSize;
   if (wholeRecords >= std::numeric_limits<std::int32_t>::max()) {
     throw EOutOfMemory("Directory has more records than a table can hold");
   }
-  Entries.reserve(static_cast<std::size_t>(wholeRecords) + 1);
-  std::vector<unsigned char, TLargeAllocator<unsigned char>> chunk(
-      static_cast<std::size_t>(std::min<std::int64_t>(wholeRecords, kLoadChunkRecords)) *
-      DirRecordSize);
-  DirStream->Seek(0);
-  std::int64_t remaining = wholeRecords;
-  while (remaining > 0) {
-    std::size_t records =
-        static_cast<std::size_t>(std::min<std::int64_t>(remaining, kLoadChunkRecords));
-    DirStream->ReadBuffer(chunk.data(), records * DirRecordSize);
-    for (std::size_t i = 0; i < records; ++i) {
-      TArchiveEntry entry;
-      DecodeRecord(chunk.data() + i * DirRecordSize, entry);
-      entry.Index = static_cast<std::int32_t>(Entries.size());
-      Entries.push_back(entry);
-    }
-    remaining -= static_cast<std::int64_t>(records);
+  const std::size_t count = static_cast<std::size_t>(wholeRecords);
+  // One record of room beyond the file, so that a first append does not move the table.
+  Reserve(count + 1);
+  if (count > 0) {
+    DirStream->Seek(0);
+    DirStream->ReadBuffer(Records.Record(0), count * DirRecordSize);
   }
+  Records.SetCount(count);
 }
 
 std::int32_t TVYX3Archive::EntryCount() const {
-  return static_cast<std::int32_t>(Entries.size());
+  return static_cast<std::int32_t>(Records.Count());
 }
 
 void TVYX3Archive::CheckIndex(std::int32_t index) const {
@@ -80,7 +90,9 @@ void TVYX3Archive::CheckIndex(std::int32_t index) const {
 
 void TVYX3Archive::GetEntry(std::int32_t index, TArchiveEntry& entry) const {
   CheckIndex(index);
-  entry = Entries[static_cast<std::size_t>(index)];
+  DecodeRecord(Records.Record(static_cast<std::size_t>(index)), entry);
+  entry.Index = index;
+  entry.Deleted = IsMarked(index) ? 1 : 0;
 }
 
 void TVYX3Archive::ExtractEntry(std::int32_t index, TFileStream& target) {

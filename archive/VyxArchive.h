@@ -34,10 +34,23 @@ class TVYX3Archive {
   // Drops every marked entry and rewrites the DIR file from the table.
   void PurgeDeleted();
 
+  // For lookups over many entries: the name field and the mark of the entry at `index`
+  // without copying the entry. The index is not checked; the field stays valid until the
+  // table next changes.
+  const char (&NameField(std::int32_t index) const)[NameLength] {
+    return *reinterpret_cast<const char(*)[NameLength]>(
+        Records.Record(static_cast<std::size_t>(index)) + 8);
+  }
+  bool IsMarked(std::int32_t index) const {
+    return !Marks.empty() && Marks[static_cast<std::size_t>(index)] != 0;
+  }
+
  private:
   void LoadEntries();
   void CheckIndex(std::int32_t index) const;
   void WriteRecords(std::size_t first);
+  // Room for `records` in the table and, once anything is marked, in the marks.
+  void Reserve(std::size_t records);
   // The length of one of the pair's files: `known` when it holds one (not negative), else
   // asked of the file and kept there.
   static std::int64_t KnownLength(TFileStream& stream, std::int64_t& known);
@@ -45,7 +58,33 @@ class TVYX3Archive {
   std::string FileName_;
   std::unique_ptr<TFileStream> ImgStream;
   std::unique_ptr<TFileStream> DirStream;
-  std::vector<TArchiveEntry, TLargeAllocator<TArchiveEntry>> Entries;
+  // The records exactly as the DIR file holds them: loaded with one read, rewritten straight
+  // from here, nothing decoded or encoded in between. An entry's table position is its
+  // record number, since marks never move entries and an append goes at the end of both.
+  class TRecordTable {
+   public:
+    TRecordTable() = default;
+    ~TRecordTable();
+    TRecordTable(const TRecordTable&) = delete;
+    TRecordTable& operator=(const TRecordTable&) = delete;
+    std::size_t Count() const { return count_; }
+    std::size_t Capacity() const { return capacity_; }
+    unsigned char* Record(std::size_t index) const { return data_ + index * DirRecordSize; }
+    // Raises std::bad_alloc; the records held stay as they are then.
+    void Reserve(std::size_t records);
+    void SetCount(std::size_t count) { count_ = count; }
+
+   private:
+    unsigned char* data_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t capacity_ = 0;
+  };
+  TRecordTable Records;
+  // One byte per record slot while anything is marked, non-zero for a marked entry; empty
+  // when nothing is, so a run that never marks pays nothing for them.
+  std::vector<std::uint8_t> Marks;
+  // The buffer small sources are appended through, made on the first such append.
+  std::unique_ptr<unsigned char[]> SmallCopy;
   // The lengths of both files as this object last left them; -1 when not known. Nobody
   // else writes the files while they are held, so a run of many appends need not ask the
   // system for them each time.

@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(SameName(text, text) && SameName(requested, requested));
   Check(SameName(requested, text) == SameName(text, requested));
   Check(SameName(requested, text) == (FoldedName(requested) == FoldedName(text)));
+  Check(TNameMatcher(requested).Matches(field) == SameName(requested, text));
 
   // The file-name part is a separator-free tail of the path.
   const std::string part = FileNamePart(path);

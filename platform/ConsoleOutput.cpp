@@ -4,9 +4,7 @@
 #include "Os.h"
 #include "TextOutput.h"
 
-TConsoleOutput::TConsoleOutput() : lineByLine_(os::StdoutIsConsole()) {
-  buffer_.reserve(kBufferSize);
-}
+TConsoleOutput::TConsoleOutput() : lineByLine_(os::StdoutIsConsole()) {}
 
 void TConsoleOutput::WriteOut(const char* data, std::size_t count) {
   int error = os::WriteStdout(data, count);
@@ -16,16 +14,15 @@ void TConsoleOutput::WriteOut(const char* data, std::size_t count) {
 
 void TConsoleOutput::Append(const char* data, std::size_t count) {
   while (count > 0) {
-    std::size_t room = kBufferSize - buffer_.size();
+    std::size_t room = kBufferSize - used_;
     std::size_t take = count < room ? count : room;
-    buffer_.append(data, take);
+    std::memcpy(buffer_ + used_, data, take);
+    used_ += take;
     data += take;
     count -= take;
-    if (buffer_.size() == kBufferSize) {
-      std::string full;
-      full.swap(buffer_);  // bytes that failed to go out are not tried again
-      buffer_.reserve(kBufferSize);
-      WriteOut(full.data(), full.size());
+    if (used_ == kBufferSize) {
+      used_ = 0;  // bytes that failed to go out are not tried again
+      WriteOut(buffer_, kBufferSize);
     }
   }
 }
@@ -38,10 +35,9 @@ void TConsoleOutput::WriteLine(const std::string& text) {
 }
 
 void TConsoleOutput::Flush() {
-  if (buffer_.empty())
+  if (used_ == 0)
     return;
-  std::string pending;
-  pending.swap(buffer_);
-  buffer_.reserve(kBufferSize);
-  WriteOut(pending.data(), pending.size());
+  const std::size_t pending = used_;
+  used_ = 0;
+  WriteOut(buffer_, pending);
 }

@@ -238,8 +238,16 @@ char DirectorySeparator() {
   return '/';
 }
 
+// By hand: the library's version looks each byte up in the set through a call, which a
+// run over thousands of names notices.
 std::size_t FindLastOf(const std::string& path, const char* set) {
-  return path.find_last_of(set);
+  for (std::size_t i = path.size(); i-- > 0;) {
+    for (const char* s = set; *s != '\0'; ++s) {
+      if (path[i] == *s)
+        return i;
+    }
+  }
+  return std::string::npos;
 }
 
 void PrepareProcess() {

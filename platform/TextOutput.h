@@ -25,5 +25,6 @@ class TConsoleOutput : public TTextOutput {
   void WriteOut(const char* data, std::size_t count);
 
   bool lineByLine_;
-  std::string buffer_;
+  char buffer_[kBufferSize];
+  std::size_t used_ = 0;
 };

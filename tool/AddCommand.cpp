@@ -13,8 +13,9 @@
 void RunAddCommand(TCommandContext& context) {
   context.ShowUsage = false;
   TVYX3Archive& archive = context.Archive;
-  TNameIndex index(archive);
+  TNameIndex index(archive, context.Arguments.size() - 2);
   bool anyMarked = false;
+  std::string line;
   for (std::size_t i = 2; i < context.Arguments.size(); ++i) {
     const std::string& path = context.Arguments[i];
     if (!os::IsFile(path)) {
@@ -31,17 +32,14 @@ void RunAddCommand(TCommandContext& context) {
       continue;
     }
     const std::int32_t newPosition = archive.EntryCount() - 1;
-    TArchiveEntry entry;
     for (std::int32_t position : index.Find(name)) {
-      if (position == newPosition)
-        continue;
-      archive.GetEntry(position, entry);
-      if (entry.Deleted != 0)
+      if (position == newPosition || archive.IsMarked(position))
         continue;
       archive.MarkDeleted(position);
       anyMarked = true;
     }
-    context.Out.WriteLine("SUCCESS: Added To Archive: " + name);
+    line.assign("SUCCESS: Added To Archive: ").append(name);
+    context.Out.WriteLine(line);
   }
   if (anyMarked)
     archive.PurgeDeleted();

@@ -10,21 +10,22 @@
 void RunDeleteCommand(TCommandContext& context) {
   context.ShowUsage = false;
   TVYX3Archive& archive = context.Archive;
+  const std::vector<std::string>& arguments = context.Arguments;
   // An archive without entries is not touched at all, not even to drop a remainder.
   const bool hadEntries = archive.EntryCount() > 0;
-  TNameIndex index(archive);
+  TNameIndex index(archive, arguments.size() - 2);
   // One flag per name rather than one line of text each: the lines are made as they are
   // printed, so a run with many names allocates next to nothing for them.
   std::vector<bool> removed;
-  removed.reserve(context.Arguments.size());
-  TArchiveEntry entry;
-  for (std::size_t i = 2; i < context.Arguments.size(); ++i) {
-    const std::string requested = FileNamePart(context.Arguments[i]);
+  removed.reserve(arguments.size());
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const std::string_view requested =
+        std::string_view(argument).substr(FileNamePartStart(argument));
     bool found = false;
     if (hadEntries) {
       for (std::int32_t position : index.Find(requested)) {
-        archive.GetEntry(position, entry);
-        if (entry.Deleted != 0)
+        if (archive.IsMarked(position))
           continue;  // an earlier name of this run removed it
         archive.MarkDeleted(position);
         found = true;
@@ -34,9 +35,11 @@ void RunDeleteCommand(TCommandContext& context) {
   }
   if (hadEntries)
     archive.PurgeDeleted();
-  for (std::size_t i = 2; i < context.Arguments.size(); ++i) {
-    context.Out.WriteLine(
-        (removed[i - 2] ? "SUCCESS: Removed From Archive: " : "ERROR: Not Found In Archive: ") +
-        FileNamePart(context.Arguments[i]));
+  std::string line;
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    line.assign(removed[i - 2] ? "SUCCESS: Removed From Archive: "
+                               : "ERROR: Not Found In Archive: ");
+    line.append(arguments[i], FileNamePartStart(arguments[i]), std::string::npos);
+    context.Out.WriteLine(line);
   }
 }

@@ -41,10 +41,10 @@ void RunExtractCommand(TCommandContext& context) {
     context.Out.WriteLine("ERROR: Cannot Find Directory: " + directory);
     return;
   }
-  TNameIndex index(context.Archive);
+  TNameIndex index(context.Archive, arguments.size() - 3);
   for (std::size_t i = 3; i < arguments.size(); ++i) {
     const std::string requested = FileNamePart(arguments[i]);
-    const std::vector<std::int32_t> found = index.Find(requested);
+    const std::vector<std::int32_t>& found = index.Find(requested);
     if (found.empty()) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + requested);
       continue;

@@ -17,26 +17,22 @@ std::size_t HashFolded(std::string_view name) {
 
 }  // namespace
 
-std::string_view TNameIndex::NameAt(std::int32_t position, TArchiveEntry& entry) const {
-  archive_.GetEntry(position, entry);
-  return EntryNameView(entry.Name);
+std::string_view TNameIndex::NameAt(std::int32_t position) const {
+  return EntryNameView(archive_.NameField(position));
 }
 
 std::size_t TNameIndex::SlotOf(std::string_view name) const {
   const std::size_t mask = first_.size() - 1;
-  TArchiveEntry entry;
   for (std::size_t slot = HashFolded(name) & mask;; slot = (slot + 1) & mask) {
     if (first_[slot] == kEmpty)
       return slot;
-    // The entry is a local copy, so the view stays valid for the comparison.
-    if (SameName(name, NameAt(first_[slot], entry)))
+    if (SameName(name, NameAt(first_[slot])))
       return slot;
   }
 }
 
 void TNameIndex::Insert(std::int32_t position) {
-  TArchiveEntry entry;
-  const std::size_t slot = SlotOf(NameAt(position, entry));
+  const std::size_t slot = SlotOf(NameAt(position));
   if (first_[slot] == kEmpty) {
     first_[slot] = position;
     ++groups_;
@@ -71,27 +67,26 @@ void TNameIndex::CatchUp() {
     Insert(indexedCount_);
 }
 
-std::vector<std::int32_t> TNameIndex::Find(const std::string& requested) {
+const std::vector<std::int32_t>& TNameIndex::Find(std::string_view requested) {
+  found_.clear();
   // No entry name text is longer than a name field.
   if (requested.size() > NameLength)
-    return {};
-  std::vector<std::int32_t> found;
+    return found_;
   if (!indexed_ && scans_ < kScansBeforeIndexing) {
     ++scans_;
-    TArchiveEntry entry;
+    const TNameMatcher matcher(requested);
     for (std::int32_t i = 0, count = archive_.EntryCount(); i < count; ++i) {
-      archive_.GetEntry(i, entry);
-      if (SameName(requested, EntryNameView(entry.Name)))
-        found.push_back(i);
+      if (matcher.Matches(archive_.NameField(i)))
+        found_.push_back(i);
     }
-    return found;
+    return found_;
   }
   indexed_ = true;
   CatchUp();
   if (first_.empty())
-    return found;
+    return found_;
   const std::size_t slot = SlotOf(requested);
   for (std::int32_t p = first_[slot]; p != kEmpty; p = next_[static_cast<std::size_t>(p)])
-    found.push_back(p);
-  return found;
+    found_.push_back(p);
+  return found_;
 }

@@ -16,29 +16,34 @@
 
 class TNameIndex {
  public:
-  explicit TNameIndex(const TVYX3Archive& archive) : archive_(archive) {}
+  // `lookups` is how many names the caller expects to look up: past a few, the index is
+  // built on the first lookup rather than after some scans.
+  explicit TNameIndex(const TVYX3Archive& archive, std::size_t lookups = 0)
+      : archive_(archive), indexed_(lookups > kScansBeforeIndexing) {}
 
-  // Table positions of the matching entries in table order, marked ones included. Entries
-  // appended since the last call are seen; positions must not shift while it is in use.
-  std::vector<std::int32_t> Find(const std::string& requested);
+  // Table positions of the matching entries in table order, marked ones included, valid
+  // until the next call. Entries appended since the last call are seen; positions must not
+  // shift while the index is in use.
+  const std::vector<std::int32_t>& Find(std::string_view requested);
 
  private:
-  static constexpr int kScansBeforeIndexing = 4;
+  static constexpr std::size_t kScansBeforeIndexing = 4;
   static constexpr std::int32_t kEmpty = -1;
   void CatchUp();
   void Insert(std::int32_t position);
   void Rehash(std::size_t slotCount);
-  std::string_view NameAt(std::int32_t position, TArchiveEntry& entry) const;
+  std::string_view NameAt(std::int32_t position) const;
   // The slot of the group whose name is SameName as `name`, or the empty slot where it
   // would go.
   std::size_t SlotOf(std::string_view name) const;
 
   const TVYX3Archive& archive_;
-  int scans_ = 0;
-  bool indexed_ = false;
+  bool indexed_;
+  std::size_t scans_ = 0;
   std::int32_t indexedCount_ = 0;
   std::size_t groups_ = 0;
   std::vector<std::int32_t> first_;  // per slot: the group's first position, or kEmpty
   std::vector<std::int32_t> last_;   // per slot: the group's last position
   std::vector<std::int32_t> next_;   // per position: the next position of its group
+  std::vector<std::int32_t> found_;  // what Find returns, kept to save an allocation a call
 };

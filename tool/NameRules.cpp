@@ -1,5 +1,7 @@
 #include "NameRules.h"
 
+#include <cstring>
+
 #include "Os.h"
 
 namespace {
@@ -16,9 +18,10 @@ bool IsTrimmed(char c) {
 }  // namespace
 
 std::string_view EntryNameView(const char (&Name)[NameLength]) {
-  std::size_t end = 0;
-  while (end < NameLength && Name[end] != '\0')
-    ++end;
+  const void* zero = std::memchr(Name, '\0', NameLength);
+  std::size_t end = zero == nullptr
+                        ? NameLength
+                        : static_cast<std::size_t>(static_cast<const char*>(zero) - Name);
   std::size_t begin = 0;
   while (begin < end && IsTrimmed(Name[begin]))
     ++begin;
@@ -41,6 +44,22 @@ bool SameName(std::string_view requested, std::string_view entryText) {
   return true;
 }
 
+TNameMatcher::TNameMatcher(std::string_view requested) : requested_(requested) {
+  const std::size_t length = requested.size();
+  quick_ = length > 0 && length <= NameLength && !IsTrimmed(requested.front()) &&
+           !IsTrimmed(requested.back());
+  if (!quick_)
+    return;
+  char folded[NameLength] = {};
+  char mask[NameLength] = {};
+  for (std::size_t i = 0; i < length; ++i) {
+    folded[i] = FoldAsciiLetter(requested[i]);
+    mask[i] = static_cast<char>(0xFF);
+  }
+  std::memcpy(folded_, folded, sizeof folded);
+  std::memcpy(mask_, mask, sizeof mask);
+}
+
 std::string FoldedName(std::string_view text) {
   std::string folded(text);
   for (char& c : folded)
@@ -48,9 +67,13 @@ std::string FoldedName(std::string_view text) {
   return folded;
 }
 
-std::string FileNamePart(const std::string& path) {
+std::size_t FileNamePartStart(const std::string& path) {
   std::size_t last = os::FindLastOf(path, os::PathSeparators());
-  return last == std::string::npos ? path : path.substr(last + 1);
+  return last == std::string::npos ? 0 : last + 1;
+}
+
+std::string FileNamePart(const std::string& path) {
+  return path.substr(FileNamePartStart(path));
 }
 
 std::string DirectoryPathWithSeparator(const std::string& path) {

@@ -1,6 +1,8 @@
 // The name and path rules all three commands share.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,11 +16,57 @@ std::string_view EntryNameView(const char (&Name)[NameLength]);
 // Equal length and equal bytes once only the ASCII letters a-z are folded onto A-Z.
 bool SameName(std::string_view requested, std::string_view entryText);
 
+// Tells whether entries' name fields match one requested name, with the same answer as
+// SameName(requested, EntryNameView(field)) but fast enough to run over a million fields:
+// a field whose text starts at its first byte is compared eight folded bytes at a time, and
+// only a field that passes that (or starts with a trimmed byte) takes the general way.
+class TNameMatcher {
+ public:
+  explicit TNameMatcher(std::string_view requested);
+  bool Matches(const char (&field)[NameLength]) const {
+    if (!quick_)
+      return SameName(requested_, EntryNameView(field));
+    for (std::size_t w = 0; w < kWords; ++w) {
+      std::uint64_t word;
+      std::memcpy(&word, field + w * 8, 8);
+      if (((Folded(word) ^ folded_[w]) & mask_[w]) != 0) {
+        // A leading blank or control byte moves the text; anything else differs.
+        const unsigned char head = static_cast<unsigned char>(field[0]);
+        return head != 0 && head <= 32 && SameName(requested_, EntryNameView(field));
+      }
+    }
+    return SameName(requested_, EntryNameView(field));
+  }
+
+ private:
+  static constexpr std::size_t kWords = NameLength / 8;
+  // The eight bytes with a-z moved onto A-Z and every other byte as it was.
+  static std::uint64_t Folded(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const std::uint64_t low7 = bytes & ~kHigh;
+    const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'a');
+    const std::uint64_t aboveZ = low7 + kOnes * (0x80 - 'z' - 1);
+    const std::uint64_t lower = atLeastA & ~aboveZ & ~bytes & kHigh;
+    return bytes - (lower >> 2);
+  }
+
+  std::string requested_;
+  // Quick only for a requested text without blank or control bytes at either end: an
+  // entry text never has them, so such a request can only equal a text that starts at the
+  // field's first byte.
+  bool quick_ = false;
+  std::uint64_t folded_[kWords] = {};
+  std::uint64_t mask_[kWords] = {};
+};
+
 // The key under which SameName names are equal: the text with a-z folded onto A-Z.
 std::string FoldedName(std::string_view text);
 
 // The part of a path after its last separator; the whole path when it has none.
 std::string FileNamePart(const std::string& path);
+// Where that part starts in `path`: a view of it without a copy.
+std::size_t FileNamePartStart(const std::string& path);
 
 // A directory path with the platform's separator appended unless it already ends in one.
 std::string DirectoryPathWithSeparator(const std::string& path);
