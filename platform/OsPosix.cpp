@@ -48,8 +48,11 @@ int OpenRegular(const std::string& path, int flags, mode_t mode, THandle& handle
     return error;
   }
   // Of the flags F_SETFL changes, O_NONBLOCK is the only one given at the open above, so
-  // clearing them all needs no F_GETFL first.
-  ::fcntl(fd, F_SETFL, 0);
+  // clearing them all needs no F_GETFL first. A regular file only read from is left as it
+  // is: the flag does not change reads of a regular file, and a run adding thousands of
+  // files saves a system call each.
+  if ((flags & O_ACCMODE) != O_RDONLY)
+    ::fcntl(fd, F_SETFL, 0);
   handle = fd;
   return 0;
 }
@@ -268,6 +271,8 @@ void PrepareProcess() {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
+  // Sized once: a run with thousands of names would otherwise touch every doubling.
+  arguments.reserve(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr && argv[i][0] != '\0')
       arguments.emplace_back(argv[i]);

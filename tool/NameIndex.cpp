@@ -22,29 +22,28 @@ std::string_view TNameIndex::NameAt(std::int32_t position) const {
 }
 
 std::size_t TNameIndex::SlotOf(std::string_view name) const {
-  const std::size_t mask = first_.size() - 1;
+  const std::size_t mask = last_.size() - 1;
   for (std::size_t slot = HashFolded(name) & mask;; slot = (slot + 1) & mask) {
-    if (first_[slot] == kEmpty)
-      return slot;
-    if (SameName(name, NameAt(first_[slot])))
+    if (last_[slot] == kEmpty || SameName(name, NameAt(last_[slot])))
       return slot;
   }
 }
 
 void TNameIndex::Insert(std::int32_t position) {
   const std::size_t slot = SlotOf(NameAt(position));
-  if (first_[slot] == kEmpty) {
-    first_[slot] = position;
+  const std::size_t p = static_cast<std::size_t>(position);
+  if (last_[slot] == kEmpty) {
+    next_[p] = position;
     ++groups_;
   } else {
-    next_[static_cast<std::size_t>(last_[slot])] = position;
+    const std::size_t last = static_cast<std::size_t>(last_[slot]);
+    next_[p] = next_[last];
+    next_[last] = position;
   }
   last_[slot] = position;
-  next_[static_cast<std::size_t>(position)] = kEmpty;
 }
 
 void TNameIndex::Rehash(std::size_t slotCount) {
-  first_.assign(slotCount, kEmpty);
   last_.assign(slotCount, kEmpty);
   groups_ = 0;
   // Inserting in table order keeps every group in table order.
@@ -58,10 +57,10 @@ void TNameIndex::CatchUp() {
     return;
   next_.resize(static_cast<std::size_t>(count));
   // At most half the slots in use keeps probe runs short.
-  std::size_t wanted = first_.empty() ? 16 : first_.size();
+  std::size_t wanted = last_.empty() ? 16 : last_.size();
   while (wanted < static_cast<std::size_t>(count) * 2)
     wanted *= 2;
-  if (wanted != first_.size())
+  if (wanted != last_.size())
     Rehash(wanted);
   for (; indexedCount_ < count; ++indexedCount_)
     Insert(indexedCount_);
@@ -83,10 +82,15 @@ const std::vector<std::int32_t>& TNameIndex::Find(std::string_view requested) {
   }
   indexed_ = true;
   CatchUp();
-  if (first_.empty())
+  if (last_.empty())
     return found_;
-  const std::size_t slot = SlotOf(requested);
-  for (std::int32_t p = first_[slot]; p != kEmpty; p = next_[static_cast<std::size_t>(p)])
+  const std::int32_t last = last_[SlotOf(requested)];
+  if (last == kEmpty)
+    return found_;
+  std::int32_t p = last;
+  do {
+    p = next_[static_cast<std::size_t>(p)];
     found_.push_back(p);
+  } while (p != last);
   return found_;
 }

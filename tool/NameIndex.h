@@ -42,8 +42,11 @@ class TNameIndex {
   std::size_t scans_ = 0;
   std::int32_t indexedCount_ = 0;
   std::size_t groups_ = 0;
-  std::vector<std::int32_t> first_;  // per slot: the group's first position, or kEmpty
-  std::vector<std::int32_t> last_;   // per slot: the group's last position
-  std::vector<std::int32_t> next_;   // per position: the next position of its group
+  // Each group is a ring in table order: per slot its last position (or kEmpty), per
+  // position the next one of its group, the last leading back to the first. One number a
+  // slot keeps the index small, which matters more than a few instructions here: memory
+  // first touched is dear.
+  std::vector<std::int32_t> last_;
+  std::vector<std::int32_t> next_;
   std::vector<std::int32_t> found_;  // what Find returns, kept to save an allocation a call
 };
