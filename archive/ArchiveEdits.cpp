@@ -131,31 +131,67 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
 void TVYX3Archive::MarkDeleted(std::int32_t index) {
   CheckIndex(index);
   if (Marks.empty())
-    Marks.assign(Records.Capacity(), 0);
-  Marks[static_cast<std::size_t>(index)] = 1;
+    Marks.assign((Records.Capacity() + 63) / 64, 0);
+  const std::size_t i = static_cast<std::size_t>(index);
+  Marks[i / 64] |= std::uint64_t(1) << (i % 64);
 }
 
 void TVYX3Archive::PurgeDeleted() {
   const std::size_t count = Records.Count();
-  std::size_t first = count;
-  if (!Marks.empty()) {
-    const auto begin = Marks.begin();
-    first = static_cast<std::size_t>(std::find(begin, begin + count, 1) - begin);
+  auto marked = [this](std::size_t i) { return (Marks[i / 64] >> (i % 64) & 1) != 0; };
+  // The first and the last marked entry, skipping a word of unmarked ones at a time.
+  std::size_t first = count, last = 0;
+  const std::size_t words = std::min(Marks.size(), (count + 63) / 64);
+  for (std::size_t w = 0; w < words && first == count; ++w) {
+    if (Marks[w] != 0) {
+      for (first = w * 64; !marked(first);)
+        ++first;
+    }
   }
-  // Compacted in place, run by run of surviving records.
-  std::size_t kept = first;
-  for (std::size_t i = first; i < count;) {
-    while (i < count && Marks[i] != 0)
-      ++i;
-    std::size_t end = i;
-    while (end < count && Marks[end] == 0)
-      ++end;
-    if (end > i)
-      std::memmove(Records.Record(kept), Records.Record(i), (end - i) * DirRecordSize);
-    kept += end - i;
-    i = end;
+  for (std::size_t w = words; w > 0 && first < count; --w) {
+    if (Marks[w - 1] != 0) {
+      for (last = w * 64 - 1; !marked(last);)
+        --last;
+      break;
+    }
   }
-  Records.SetCount(kept);
+  std::size_t kept = count;
+  if (first < count) {
+    // Compacted in place, run by run of surviving records, towards whichever end moves
+    // fewer of them: the entries before the first mark, or those after the last. Either
+    // way the table ends up in the same order; only the memory moved differs.
+    if (last < count - first) {
+      std::size_t end = last + 1;  // survivors gather below here
+      for (std::size_t i = last + 1; i > 0;) {
+        while (i > 0 && marked(i - 1))
+          --i;
+        std::size_t begin = i;
+        while (begin > 0 && !marked(begin - 1))
+          --begin;
+        if (begin < i && end != i)
+          std::memmove(Records.Record(end - (i - begin)), Records.Record(begin),
+                       (i - begin) * DirRecordSize);
+        end -= i - begin;
+        i = begin;
+      }
+      kept = count - end;
+      Records.DropFront(end);
+    } else {
+      kept = first;
+      for (std::size_t i = first; i < count;) {
+        while (i < count && marked(i))
+          ++i;
+        std::size_t end = i;
+        while (end < count && !marked(end))
+          ++end;
+        if (end > i)
+          std::memmove(Records.Record(kept), Records.Record(i), (end - i) * DirRecordSize);
+        kept += end - i;
+        i = end;
+      }
+      Records.SetCount(kept);
+    }
+  }
   Marks.clear();
 
   const std::int64_t newLength = static_cast<std::int64_t>(kept) * DirRecordSize;

@@ -45,22 +45,23 @@ TVYX3Archive::TRecordTable::~TRecordTable() {
 }
 
 void TVYX3Archive::TRecordTable::Reserve(std::size_t records) {
-  if (records <= capacity_)
+  if (records <= Capacity())
     return;
   if (records > static_cast<std::size_t>(-1) / DirRecordSize)
     throw std::bad_alloc();
   auto* grown = static_cast<unsigned char*>(os::AllocateLarge(records * DirRecordSize));
   if (count_ > 0)
-    std::memcpy(grown, data_, count_ * DirRecordSize);
+    std::memcpy(grown, Record(0), count_ * DirRecordSize);
   os::FreeLarge(data_, capacity_ * DirRecordSize);
   data_ = grown;
+  start_ = 0;
   capacity_ = records;
 }
 
 void TVYX3Archive::Reserve(std::size_t records) {
   Records.Reserve(records);
   if (!Marks.empty())
-    Marks.resize(Records.Capacity(), 0);
+    Marks.resize((Records.Capacity() + 63) / 64, 0);
 }
 
 void TVYX3Archive::LoadEntries() {

@@ -42,7 +42,8 @@ class TVYX3Archive {
         Records.Record(static_cast<std::size_t>(index)) + 8);
   }
   bool IsMarked(std::int32_t index) const {
-    return !Marks.empty() && Marks[static_cast<std::size_t>(index)] != 0;
+    const std::size_t i = static_cast<std::size_t>(index);
+    return !Marks.empty() && (Marks[i / 64] >> (i % 64) & 1) != 0;
   }
 
  private:
@@ -68,21 +69,30 @@ class TVYX3Archive {
     TRecordTable(const TRecordTable&) = delete;
     TRecordTable& operator=(const TRecordTable&) = delete;
     std::size_t Count() const { return count_; }
-    std::size_t Capacity() const { return capacity_; }
-    unsigned char* Record(std::size_t index) const { return data_ + index * DirRecordSize; }
+    // Records that fit from the current first one to the end of the block.
+    std::size_t Capacity() const { return capacity_ - start_; }
+    unsigned char* Record(std::size_t index) const {
+      return data_ + (start_ + index) * DirRecordSize;
+    }
     // Raises std::bad_alloc; the records held stay as they are then.
     void Reserve(std::size_t records);
     void SetCount(std::size_t count) { count_ = count; }
+    // Forgets the first `records` records without moving the others.
+    void DropFront(std::size_t records) {
+      start_ += records;
+      count_ -= records;
+    }
 
    private:
     unsigned char* data_ = nullptr;
+    std::size_t start_ = 0;  // block position of record 0
     std::size_t count_ = 0;
-    std::size_t capacity_ = 0;
+    std::size_t capacity_ = 0;  // of the whole block
   };
   TRecordTable Records;
-  // One byte per record slot while anything is marked, non-zero for a marked entry; empty
-  // when nothing is, so a run that never marks pays nothing for them.
-  std::vector<std::uint8_t> Marks;
+  // One bit per record slot while anything is marked, set for a marked entry; empty when
+  // nothing is, so a run that never marks pays nothing for them.
+  std::vector<std::uint64_t> Marks;
   // The buffer small sources are appended through, made on the first such append.
   std::unique_ptr<unsigned char[]> SmallCopy;
   // The lengths of both files as this object last left them; -1 when not known. Nobody

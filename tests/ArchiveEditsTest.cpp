@@ -183,6 +183,77 @@ TEST_F(ArchiveEditsTest, PurgeKeepsSurvivingRecordsByteForByte) {
   }
 }
 
+// Purges of marks spread over many words of marks, near either end of the table, followed
+// in the same object by an append and a second purge: the table and the file must follow
+// the records' order whichever way the table was compacted in memory.
+TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
+  const std::uint32_t count = 200;
+  std::vector<std::string> records;
+  for (std::uint32_t i = 0; i < count; ++i)
+    records.push_back(test::Record(i, 0, "e" + std::to_string(i)));
+  auto join = [](const std::vector<std::string>& parts) {
+    std::string all;
+    for (const std::string& part : parts)
+      all += part;
+    return all;
+  };
+  std::vector<std::int32_t> allButTheEnds;
+  for (std::int32_t i = 1; i + 1 < static_cast<std::int32_t>(count); ++i)
+    allButTheEnds.push_back(i);
+  struct TCase {
+    const char* title;
+    std::vector<std::int32_t> first;   // marked before the first purge
+    std::vector<std::int32_t> second;  // positions after the append, before the second purge
+  };
+  const TCase cases[] = {
+      {"front then back", {0, 1, 2, 63, 64, 65}, {194, 195}},
+      {"back then front", {127, 128, 190, 199}, {0, 100}},
+      {"every third", {0, 3, 6, 9, 12, 60, 63, 66, 129, 192}, {1, 2, 3}},
+      {"all but the ends", allButTheEnds, {0}},
+      {"nothing then the append", {}, {200}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::vector<std::int32_t>& first = c.first;
+    MakePair("", join(records));
+    std::vector<std::string> expected = records;
+    auto archive = Open();
+    for (std::int32_t i : first)
+      archive->MarkDeleted(i);
+    archive->PurgeDeleted();
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (std::find(first.begin(), first.end(), static_cast<std::int32_t>(i)) == first.end())
+        kept.push_back(expected[i]);
+    }
+    expected = kept;
+    ASSERT_TRUE(test::SameBytes(Dir(), join(expected)));
+
+    archive->AddEntry("added", *Source(""));
+    expected.push_back(test::Record(0, 0, "added"));
+    for (std::int32_t i : c.second) {
+      if (i < archive->EntryCount())
+        archive->MarkDeleted(i);
+    }
+    archive->PurgeDeleted();
+    kept.clear();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (std::find(c.second.begin(), c.second.end(), static_cast<std::int32_t>(i)) ==
+          c.second.end())
+        kept.push_back(expected[i]);
+    }
+    expected = kept;
+    EXPECT_TRUE(test::SameBytes(Dir(), join(expected)));
+    ASSERT_EQ(archive->EntryCount(), static_cast<std::int32_t>(expected.size()));
+    for (std::int32_t i = 0; i < archive->EntryCount(); ++i) {
+      const TArchiveEntry entry = EntryAt(*archive, i);
+      EXPECT_EQ(entry.Index, i);
+      EXPECT_EQ(entry.Deleted, 0);
+      EXPECT_EQ(NameOf(entry), expected[static_cast<std::size_t>(i)].substr(8));
+    }
+  }
+}
+
 TEST_F(ArchiveEditsTest, MarkedEntriesCountUntilPurged) {
   MakePair("", test::Record(0, 0, "a") + test::Record(0, 0, "b"));
   auto archive = Open();
