@@ -7,6 +7,10 @@
 
 namespace {
 
+// The most one kernel copy call is asked to move: whole pieces, some 16 MiB.
+constexpr std::int64_t kKernelSpan = (std::int64_t(16) << 20) / TFileStream::kCopyPiece *
+                                     static_cast<std::int64_t>(TFileStream::kCopyPiece);
+
 // A refused open from the fault seam looks like a file nobody may touch.
 constexpr int kInjectedError = 13;
 
@@ -142,25 +146,47 @@ void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
   while (count > 0) {
     std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyPiece));
     if (kernelCopy && source.position_ + static_cast<std::int64_t>(piece) <= sourceSize) {
-      // The seam sees a kernel copy as the read and the write it stands for.
-      if (fault::Check(fault::TOperation::Read) != fault::TKind::None) {
-        throw EReadError("Stream read error");
+      // Many whole pieces at once: each call costs the same however much it moves, and a
+      // gigabyte in pieces of 60 KiB is thousands of calls. What lies inside the source
+      // cannot come up short, so the target still only ever gets whole pieces.
+      std::int64_t span =
+          std::min<std::int64_t>({count, kKernelSpan, sourceSize - source.position_});
+      if (span < count)
+        span = span / kCopyPiece * kCopyPiece;
+      // The seam sees a kernel copy as the reads and writes of the pieces it stands for. A
+      // failure there lets the pieces before it through, as a copy piece by piece would.
+      bool readFails = false, writeFails = false;
+      for (std::int64_t done = 0; done < span; done += kCopyPiece) {
+        readFails = fault::Check(fault::TOperation::Read) != fault::TKind::None;
+        writeFails = !readFails && fault::Check(fault::TOperation::Write) != fault::TKind::None;
+        if (readFails || writeFails) {
+          span = done;
+          break;
+        }
       }
-      if (fault::Check(fault::TOperation::Write) != fault::TKind::None) {
+      if (readFails || writeFails) {
+        if (span > 0) {
+          os::CopyRange(source.handle_, source.position_, handle_, position_,
+                        static_cast<std::size_t>(span));
+          source.position_ += span;
+          position_ += span;
+        }
+        if (readFails)
+          throw EReadError("Stream read error");
         throw EWriteError("Stream write error");
       }
-      std::int64_t copied =
-          os::CopyRange(source.handle_, source.position_, handle_, position_, piece);
+      std::int64_t copied = os::CopyRange(source.handle_, source.position_, handle_, position_,
+                                          static_cast<std::size_t>(span));
       if (copied > 0) {
         source.position_ += copied;
         position_ += copied;
         count -= copied;
       }
-      if (copied == static_cast<std::int64_t>(piece))
+      if (copied == span)
         continue;
       kernelCopy = false;
       if (copied > 0)
-        continue;  // the rest of this piece goes the ordinary way
+        continue;  // the rest goes the ordinary way
     }
     CopyPieceByHand(source, piece, buffer);
     count -= static_cast<std::int64_t>(piece);

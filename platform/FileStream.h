@@ -18,7 +18,8 @@ class TFileStream {
     OpenReadShared,   // an existing file, read only, others may go on using it (EFOpenError)
   };
 
-  // The largest piece CopyFrom moves at once; memory stays flat whatever the count.
+  // The largest piece CopyFrom reads and writes by hand; a kernel copy may move many whole
+  // pieces in one call. Memory stays flat whatever the count.
   static constexpr std::size_t kCopyPiece = 61440;
 
   TFileStream(const std::string& path, TMode mode);
