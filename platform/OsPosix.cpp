@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -241,14 +242,18 @@ char DirectorySeparator() {
   return '/';
 }
 
-// By hand: the library's version looks each byte up in the set through a call, which a
-// run over thousands of names notices.
+// By hand, with the set as a bitmap: the library's version looks each byte up in the set
+// through a call, which a run over thousands of names notices.
 std::size_t FindLastOf(const std::string& path, const char* set) {
+  std::uint64_t inSet[4] = {};
+  for (const char* s = set; *s != '\0'; ++s) {
+    const unsigned char c = static_cast<unsigned char>(*s);
+    inSet[c / 64] |= std::uint64_t(1) << (c % 64);
+  }
   for (std::size_t i = path.size(); i-- > 0;) {
-    for (const char* s = set; *s != '\0'; ++s) {
-      if (path[i] == *s)
-        return i;
-    }
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if ((inSet[c / 64] >> (c % 64) & 1) != 0)
+      return i;
   }
   return std::string::npos;
 }

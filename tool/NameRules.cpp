@@ -18,10 +18,19 @@ bool IsTrimmed(char c) {
 }  // namespace
 
 std::string_view EntryNameView(const char (&Name)[NameLength]) {
-  const void* zero = std::memchr(Name, '\0', NameLength);
-  std::size_t end = zero == nullptr
-                        ? NameLength
-                        : static_cast<std::size_t>(static_cast<const char*>(zero) - Name);
+  // The first zero byte, found a word at a time: lookups over a whole table ask this of
+  // every field.
+  std::size_t end = NameLength;
+  for (std::size_t w = 0; w < NameLength; w += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, Name + w, 8);
+    if (((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0) {
+      end = w;
+      while (Name[end] != '\0')
+        ++end;
+      break;
+    }
+  }
   std::size_t begin = 0;
   while (begin < end && IsTrimmed(Name[begin]))
     ++begin;
