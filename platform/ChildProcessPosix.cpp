@@ -15,15 +15,18 @@ void ReadBoth(int outFd, int errFd, std::string& out, std::string& err) {
   struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open = (outFd >= 0) + (errFd >= 0);
-  if (outFd < 0) fds[0].fd = -1;
+  if (outFd < 0)
+    fds[0].fd = -1;
   char buffer[65536];
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return;
     }
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      if (fds[i].fd < 0 || fds[i].revents == 0)
+        continue;
       ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
@@ -42,16 +45,20 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
                       const std::string& workDir, TChildStdout stdoutKind) {
   TChildResult result;
   int outPipe[2] = {-1, -1}, errPipe[2];
-  if (stdoutKind == TChildStdout::Capture && ::pipe(outPipe) != 0) return result;
-  if (::pipe(errPipe) != 0) return result;
+  if (stdoutKind == TChildStdout::Capture && ::pipe(outPipe) != 0)
+    return result;
+  if (::pipe(errPipe) != 0)
+    return result;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+    if (::chdir(workDir.c_str()) != 0)
+      ::_exit(127);
     int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, 0);
     if (stdoutKind == TChildStdout::Capture) {
@@ -62,20 +69,29 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
       ::close(1);
     }
     ::dup2(errPipe[1], 2);
-    for (int fd = 3; fd < 256; ++fd) ::close(fd);
+    for (int fd = 3; fd < 256; ++fd)
+      ::close(fd);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
-  if (outPipe[1] >= 0) ::close(outPipe[1]);
+  if (outPipe[1] >= 0)
+    ::close(outPipe[1]);
   ::close(errPipe[1]);
   ReadBoth(outPipe[0], errPipe[0], result.Stdout, result.Stderr);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+  if (WIFEXITED(status))
+    result.ExitCode = WEXITSTATUS(status);
   return result;
 }
 
-bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; }
+bool MakeFifo(const std::string& path) {
+  return ::mkfifo(path.c_str(), 0666) == 0;
+}
+
+TPlatform CurrentPlatform() {
+  return TPlatform::Posix;
+}
 
 }  // namespace os
