@@ -33,5 +33,8 @@ bool MakeFifo(const std::string& path);
 // The platform the tests run on, for expectations that differ between the two.
 enum class TPlatform { Posix, Windows };
 TPlatform CurrentPlatform();
+// Whether paths and arguments are in a code page of double-byte characters (on Windows, the
+// ANSI code page; never on POSIX).
+bool DoubleByteCodePage();
 
 }  // namespace os

@@ -94,4 +94,8 @@ TPlatform CurrentPlatform() {
   return TPlatform::Posix;
 }
 
+bool DoubleByteCodePage() {
+  return false;
+}
+
 }  // namespace os

@@ -116,7 +116,9 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
     return result;
   handles.Keep(errRead);
   handles.Keep(errWrite);
-  HANDLE output = nullptr;
+  // Wine hands a child whose standard handle is null its own host's standard output, so a
+  // missing one is passed as an invalid handle.
+  HANDLE output = INVALID_HANDLE_VALUE;
   if (stdoutKind == TChildStdout::Capture) {
     if (!MakeOutputPipe(outRead, outWrite))
       return result;
@@ -136,7 +138,7 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
-  startup.hStdOutput = output;  // null when the child is to have no standard output
+  startup.hStdOutput = output;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process{};
   if (!::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
@@ -168,6 +170,11 @@ bool MakeFifo(const std::string&) {
 
 TPlatform CurrentPlatform() {
   return TPlatform::Windows;
+}
+
+bool DoubleByteCodePage() {
+  CPINFO info;
+  return ::GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2;
 }
 
 }  // namespace os

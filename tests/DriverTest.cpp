@@ -14,7 +14,8 @@ using test::UsageLines;
 
 std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
@@ -42,13 +43,18 @@ TEST_F(DriverTest, EmptyArgumentsAreDroppedAndNotCounted) {
 
 TEST_F(DriverTest, NoFileAtArgumentOneIsReportedWithThePathAsTyped) {
   std::filesystem::create_directory(dir_.Path() / "folder.img");
-  ASSERT_TRUE(os::MakeFifo(dir_ / "fifo.img"));
-  test::WriteFile(dir_ / "fifo.dir", "");
-  for (std::string path : {"missing.img", "folder.img", "fifo.img", "./nowhere/x.img"}) {
+  std::vector<std::string> paths = {"missing.img", "folder.img", "./nowhere/x.img", "folder.img\\"};
+  if (test::RunsHere(test::TOn::Posix)) {
+    ASSERT_TRUE(os::MakeFifo(dir_ / "fifo.img"));
+    test::WriteFile(dir_ / "fifo.dir", "");
+    paths.push_back("fifo.img");
+  }
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    ExpectRun(Run({path, "/x", "out"}),
-              Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Find Archive: " + path, ""},
-                      UsageLines()}));
+    ExpectRun(Run({path, "/x", "out"}), Concat({BannerLines(),
+                                                StatusLines(),
+                                                {"ERROR: Cannot Find Archive: " + path, ""},
+                                                UsageLines()}));
   }
 }
 
@@ -59,9 +65,10 @@ TEST_F(DriverTest, PairThatCannotBeOpenedIsReportedAndLeftUnchanged) {
   test::WriteFile(dir_ / "folder.img", "");
   for (std::string path : {"lonely.img", "self.dir", "folder.img"}) {
     SCOPED_TRACE(path);
-    ExpectRun(Run({path, "/a", "lonely.img"}),
-              Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Open Archive: " + path, ""},
-                      UsageLines()}));
+    ExpectRun(Run({path, "/a", "lonely.img"}), Concat({BannerLines(),
+                                                       StatusLines(),
+                                                       {"ERROR: Cannot Open Archive: " + path, ""},
+                                                       UsageLines()}));
   }
   EXPECT_EQ(test::ReadFile(dir_ / "lonely.img"), "img bytes");
   EXPECT_EQ(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x"));
@@ -69,10 +76,14 @@ TEST_F(DriverTest, PairThatCannotBeOpenedIsReportedAndLeftUnchanged) {
 
 TEST_F(DriverTest, PairHeldByAnotherProcessCannotBeOpened) {
   MakePair("", test::Record(0, 0, "a"));
-  TVYX3Archive holder(dir_ / "pack.img", false);
-  ExpectRun(Run({"pack.img", "/d", "a"}),
-            Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Open Archive: pack.img", ""},
-                    UsageLines()}));
+  {
+    TVYX3Archive holder(dir_ / "pack.img", false);
+    ExpectRun(Run({"pack.img", "/d", "a"}), Concat({BannerLines(),
+                                                    StatusLines(),
+                                                    {"ERROR: Cannot Open Archive: pack.img", ""},
+                                                    UsageLines()}));
+  }
+  // Read once the holder is gone: where share modes exist it keeps this process out too.
   EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
 }
 
@@ -83,13 +94,18 @@ TEST_F(DriverTest, DirFileIsFoundUnderOtherLetterCaseWhenItIsTheOnlyOne) {
             OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: x"}));
   EXPECT_EQ(test::ReadFile(dir_ / "GAME.DIR"), "");
 
-  // Two candidates and none at the derived path: which one is meant cannot be told.
-  test::WriteFile(dir_ / "TWO.IMG", "");
-  test::WriteFile(dir_ / "TWO.DIR", "");
-  test::WriteFile(dir_ / "two.DIR", "");
-  ExpectRun(Run({"TWO.IMG", "/d", "x"}),
-            Concat({BannerLines(), StatusLines(), {"ERROR: Cannot Open Archive: TWO.IMG", ""},
-                    UsageLines()}));
+  // Where letter case counts, two candidates and none at the derived path leave unclear
+  // which one is meant. Windows itself matches names without regard to case and the
+  // derived path finds the file.
+  if (test::RunsHere(test::TOn::Posix)) {
+    test::WriteFile(dir_ / "TWO.IMG", "");
+    test::WriteFile(dir_ / "TWO.DIR", "");
+    test::WriteFile(dir_ / "two.DIR", "");
+    ExpectRun(Run({"TWO.IMG", "/d", "x"}), Concat({BannerLines(),
+                                                   StatusLines(),
+                                                   {"ERROR: Cannot Open Archive: TWO.IMG", ""},
+                                                   UsageLines()}));
+  }
 }
 
 TEST_F(DriverTest, InvalidModesCloseTheArchiveUntouchedAndShowUsage) {
@@ -128,7 +144,8 @@ TEST_F(DriverTest, EveryModeFormSelectsItsCommand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     std::vector<std::string> arguments = {"pack.img", c.mode};
-    if (c.line.find("Extract") != std::string::npos) arguments.push_back("out");
+    if (c.line.find("Extract") != std::string::npos)
+      arguments.push_back("out");
     arguments.push_back("n");
     ExpectRun(Run(arguments), OpenedRun({c.line, c.commandLine}));
   }
@@ -136,7 +153,10 @@ TEST_F(DriverTest, EveryModeFormSelectsItsCommand) {
 
 TEST_F(DriverTest, ValuesArePrintedByteForByte) {
   MakePair("", "");
-  const std::string name = "caf\xe9 \"q\" %s\x01";
+  // A Windows command line cannot carry a double quote or a control character inside an
+  // argument: quotes group and are removed, control characters split.
+  const std::string name = test::RunsHere(test::TOn::Windows) ? std::string("caf\xe9 %s\xff\x80")
+                                                              : "caf\xe9 \"q\" %s\x01";
   ExpectRun(Run({"pack.img", "/d", name}),
             OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: " + name}));
 }
@@ -144,16 +164,18 @@ TEST_F(DriverTest, ValuesArePrintedByteForByte) {
 // A write to standard output that fails ends the run with the report and status 1.
 TEST_F(DriverTest, FailedOutputIsReportedOnStandardErrorWithStatusOne) {
   MakePair("", "");
+  const std::string module = test::RunsHere(test::TOn::Windows) ? "Kestovar.exe" : "Kestovar";
   struct TOutputCase {
     os::TChildStdout kind;
     std::string message;
   };
   for (const TOutputCase& c : {TOutputCase{os::TChildStdout::Full, "Disk full."},
                                TOutputCase{os::TChildStdout::Closed, "I/O error 105."}}) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"pack.img", "/d", "x"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{}, {"pack.img", "/d", "x"}}) {
       os::TChildResult result = Run(arguments, c.kind);
       EXPECT_EQ(result.ExitCode, 1);
-      EXPECT_EQ(result.Stderr, "Exception EInOutError in module Kestovar at 00000000.\r\n" +
+      EXPECT_EQ(result.Stderr, "Exception EInOutError in module " + module + " at 00000000.\r\n" +
                                    c.message + "\r\n\r\n");
     }
   }

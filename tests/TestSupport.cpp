@@ -27,7 +27,8 @@ TTempDir::~TTempDir() {
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in)
+    throw std::runtime_error("cannot read " + path);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
@@ -36,7 +37,8 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
 }
 
 std::string Pattern(std::size_t count, unsigned seed) {
@@ -65,7 +67,8 @@ std::vector<std::string> Lines(const std::string& output) {
   for (std::size_t end; (end = output.find("\r\n", start)) != std::string::npos; start = end + 2) {
     lines.push_back(output.substr(start, end - start));
   }
-  if (start != output.size()) lines.push_back("<no CR LF after> " + output.substr(start));
+  if (start != output.size())
+    lines.push_back("<no CR LF after> " + output.substr(start));
   return lines;
 }
 
@@ -74,7 +77,9 @@ std::vector<std::string> BannerLines() {
           "Kestovar: adds, extracts and deletes entries of IMG/DIR archive pairs", ""};
 }
 
-std::vector<std::string> StatusLines() { return {"Program Status", "--------------", ""}; }
+std::vector<std::string> StatusLines() {
+  return {"Program Status", "--------------", ""};
+}
 
 std::vector<std::string> UsageLines() {
   return {"Usage Instructions",
@@ -92,12 +97,25 @@ std::vector<std::string> UsageLines() {
 
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {
   std::vector<std::string> lines = BannerLines();
-  for (const auto& line : StatusLines()) lines.push_back(line);
+  for (const auto& line : StatusLines())
+    lines.push_back(line);
   lines.push_back("SUCCESS: Archive Opened Successfully");
   lines.insert(lines.end(), middle.begin(), middle.end());
   lines.push_back("SUCCESS: Archive Closed Successfully");
   lines.push_back("");
   return lines;
+}
+
+bool RunsHere(TOn on) {
+  switch (on) {
+    case TOn::Posix:
+      return os::CurrentPlatform() == os::TPlatform::Posix;
+    case TOn::Windows:
+      return os::CurrentPlatform() == os::TPlatform::Windows;
+    case TOn::Both:
+      break;
+  }
+  return true;
 }
 
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,

@@ -45,6 +45,20 @@ std::vector<std::string> UsageLines();
 // The lines of a run that opened the archive: banner, status, opened, `middle`, closed.
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle);
 
+// Which platforms a row of a table of cases holds for.
+enum class TOn { Both, Posix, Windows };
+bool RunsHere(TOn on);
+// The rows of `rows` (each with a field `on`) that hold for the platform the tests run on.
+template <class TRow>
+std::vector<TRow> RowsHere(std::vector<TRow> rows) {
+  std::vector<TRow> here;
+  for (auto& row : rows) {
+    if (RunsHere(row.on))
+      here.push_back(std::move(row));
+  }
+  return here;
+}
+
 // The built tool, run in `workDir`.
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,
