@@ -74,7 +74,7 @@ TEST_F(DriverTest, PairThatCannotBeOpenedIsReportedAndLeftUnchanged) {
   EXPECT_EQ(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x"));
 }
 
-TEST_F(DriverTest, PairHeldByAnotherProcessCannotBeOpened) {
+TEST_F(DriverTest, PairHeldInThisProcessCannotBeOpenedAgain) {
   MakePair("", test::Record(0, 0, "a"));
   {
     TVYX3Archive holder(dir_ / "pack.img", false);
@@ -85,6 +85,22 @@ TEST_F(DriverTest, PairHeldByAnotherProcessCannotBeOpened) {
   }
   // Read once the holder is gone: where share modes exist it keeps this process out too.
   EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
+}
+
+TEST_F(DriverTest, PairHeldByAnotherProcessCannotBeOpened) {
+  MakePair("", test::Record(0, 0, "a"));
+  {
+    test::THeldPair holder(dir_ / "pack.img");
+    ASSERT_TRUE(holder.Holding());
+    ExpectRun(Run({"pack.img", "/d", "a"}), Concat({BannerLines(),
+                                                    StatusLines(),
+                                                    {"ERROR: Cannot Open Archive: pack.img", ""},
+                                                    UsageLines()}));
+  }
+  EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
+  // Once it has let go, the pair opens again.
+  ExpectRun(Run({"pack.img", "/d", "a"}),
+            OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: a"}));
 }
 
 TEST_F(DriverTest, DirFileIsFoundUnderOtherLetterCaseWhenItIsTheOnlyOne) {

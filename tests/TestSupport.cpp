@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -116,6 +117,24 @@ bool RunsHere(TOn on) {
       break;
   }
   return true;
+}
+
+THeldPair::THeldPair(const std::string& imgPath) : marker_(imgPath + ".held") {
+  const std::string folder = std::filesystem::path(imgPath).parent_path().string();
+  holder_ = std::thread([this, imgPath, folder] {
+    os::RunChild(KESTOVAR_HOLD_PAIR, {imgPath, marker_}, folder);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(marker_) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  holding_ = std::filesystem::exists(marker_);
+}
+
+THeldPair::~THeldPair() {
+  std::error_code ignored;
+  std::filesystem::remove(marker_, ignored);
+  holder_.join();
 }
 
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,

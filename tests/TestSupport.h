@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -63,5 +64,21 @@ std::vector<TRow> RowsHere(std::vector<TRow> rows) {
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,
                              os::TChildStdout stdoutKind = os::TChildStdout::Capture);
+
+// Holds the pair of `imgPath` open from another process for as long as it lives.
+class THeldPair {
+ public:
+  explicit THeldPair(const std::string& imgPath);
+  ~THeldPair();  // lets go and waits for the holder to end
+  THeldPair(const THeldPair&) = delete;
+  THeldPair& operator=(const THeldPair&) = delete;
+  // Whether the holder had the pair when the constructor returned.
+  bool Holding() const { return holding_; }
+
+ private:
+  std::string marker_;
+  std::thread holder_;
+  bool holding_ = false;
+};
 
 }  // namespace test
