@@ -13,13 +13,16 @@ constexpr std::int64_t kMaxSectorCount = std::numeric_limits<std::uint32_t>::max
 // Records are rewritten through one buffer of this many, in few large writes.
 constexpr std::size_t kRewriteChunkRecords = 32768;
 
-std::int64_t SectorsFor(std::int64_t bytes) { return (bytes + SectorSize - 1) / SectorSize; }
+std::int64_t SectorsFor(std::int64_t bytes) {
+  return (bytes + SectorSize - 1) / SectorSize;
+}
 
 // Puts back what a failed append may have changed. Best effort: the failure that got us
 // here is the one the caller hears about.
 void RestoreLength(TFileStream& stream, std::int64_t length) {
   try {
-    if (stream.Size() != length) stream.SetSize(length);
+    if (stream.Size() != length)
+      stream.SetSize(length);
   } catch (const Exception&) {
   }
 }
@@ -54,7 +57,8 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
   std::string remainder(static_cast<std::size_t>(oldDirLength - recordPosition), '\0');
   try {
     // Grown ahead, and geometrically, so that appending to the table cannot fail later.
-    if (Entries.size() == Entries.capacity()) Entries.reserve(Entries.size() * 2 + 1);
+    if (Entries.size() == Entries.capacity())
+      Entries.reserve(Entries.size() * 2 + 1);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
@@ -111,14 +115,17 @@ void TVYX3Archive::PurgeDeleted() {
   if (firstMarked != Entries.end()) {
     Entries.erase(std::remove_if(firstMarked, Entries.end(), marked), Entries.end());
   }
-  for (std::size_t i = first; i < Entries.size(); ++i) Entries[i].Index = static_cast<std::int32_t>(i);
+  for (std::size_t i = first; i < Entries.size(); ++i)
+    Entries[i].Index = static_cast<std::int32_t>(i);
 
   const std::int64_t newLength = static_cast<std::int64_t>(Entries.size()) * DirRecordSize;
   // Every surviving record only moves to a lower position, and records are written in
   // table order before the length is cut: a run stopped at any point leaves each
   // surviving record somewhere in the file.
-  if (first < Entries.size()) WriteRecords(first);
-  if (DirStream->Size() != newLength) DirStream->SetSize(newLength);
+  if (first < Entries.size())
+    WriteRecords(first);
+  if (DirStream->Size() != newLength)
+    DirStream->SetSize(newLength);
 }
 
 void TVYX3Archive::WriteRecords(std::size_t first) {
@@ -127,7 +134,8 @@ void TVYX3Archive::WriteRecords(std::size_t first) {
   DirStream->Seek(static_cast<std::int64_t>(first) * DirRecordSize);
   for (std::size_t i = first; i < Entries.size();) {
     std::size_t count = std::min(Entries.size() - i, chunkRecords);
-    for (std::size_t j = 0; j < count; ++j) EncodeRecord(Entries[i + j], chunk.data() + j * DirRecordSize);
+    for (std::size_t j = 0; j < count; ++j)
+      EncodeRecord(Entries[i + j], chunk.data() + j * DirRecordSize);
     DirStream->WriteBuffer(chunk.data(), count * DirRecordSize);
     i += count;
   }

@@ -11,11 +11,11 @@ constexpr std::uint32_t NameLength = 24;
 // One directory entry. Offset, Size and Name are the DIR record byte for byte; Index and
 // Deleted live only in memory.
 struct TArchiveEntry {
-  std::uint32_t Offset = 0;   // first sector of the data in the IMG file
-  std::uint32_t Size = 0;     // length of the data in whole sectors
+  std::uint32_t Offset = 0;    // first sector of the data in the IMG file
+  std::uint32_t Size = 0;      // length of the data in whole sectors
   char Name[NameLength] = {};  // zero-padded; no terminator when all 24 bytes are used
-  std::int32_t Index = 0;     // record number in the DIR file
-  std::uint8_t Deleted = 0;   // non-zero: marked for removal
+  std::int32_t Index = 0;      // record number in the DIR file
+  std::uint8_t Deleted = 0;    // non-zero: marked for removal
 };
 
 inline std::uint32_t LoadLittleEndian32(const unsigned char* bytes) {
@@ -33,13 +33,15 @@ inline void StoreLittleEndian32(unsigned char* bytes, std::uint32_t value) {
 inline void DecodeRecord(const unsigned char* record, TArchiveEntry& entry) {
   entry.Offset = LoadLittleEndian32(record);
   entry.Size = LoadLittleEndian32(record + 4);
-  for (std::uint32_t i = 0; i < NameLength; ++i) entry.Name[i] = static_cast<char>(record[8 + i]);
+  for (std::uint32_t i = 0; i < NameLength; ++i)
+    entry.Name[i] = static_cast<char>(record[8 + i]);
 }
 
 inline void EncodeRecord(const TArchiveEntry& entry, unsigned char* record) {
   StoreLittleEndian32(record, entry.Offset);
   StoreLittleEndian32(record + 4, entry.Size);
-  for (std::uint32_t i = 0; i < NameLength; ++i) record[8 + i] = static_cast<unsigned char>(entry.Name[i]);
+  for (std::uint32_t i = 0; i < NameLength; ++i)
+    record[8 + i] = static_cast<unsigned char>(entry.Name[i]);
 }
 
 // Byte positions are formed in 64 bits, so archives past 4 GiB read and grow correctly.

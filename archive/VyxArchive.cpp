@@ -17,7 +17,8 @@ constexpr std::size_t kLoadChunkRecords = 32768;
 // does on Windows: the derived path first, then the one file whose name differs only in
 // ASCII letter case.
 std::string LocateDirFile(const std::string& derived) {
-  if (os::Exists(derived)) return derived;
+  if (os::Exists(derived))
+    return derived;
   std::string other = os::FindIgnoringCase(derived);
   return other.empty() ? derived : other;
 }
@@ -28,7 +29,8 @@ TVYX3Archive::TVYX3Archive(const std::string& FileName, bool CreateNew) : FileNa
   auto mode = CreateNew ? TFileStream::TMode::CreateExclusive : TFileStream::TMode::OpenExclusive;
   ImgStream = std::make_unique<TFileStream>(FileName, mode);
   std::string dirPath = DirPathFor(FileName);
-  if (!CreateNew) dirPath = LocateDirFile(dirPath);
+  if (!CreateNew)
+    dirPath = LocateDirFile(dirPath);
   DirStream = std::make_unique<TFileStream>(dirPath, mode);
   try {
     LoadEntries();
@@ -65,7 +67,9 @@ void TVYX3Archive::LoadEntries() {
   }
 }
 
-std::int32_t TVYX3Archive::EntryCount() const { return static_cast<std::int32_t>(Entries.size()); }
+std::int32_t TVYX3Archive::EntryCount() const {
+  return static_cast<std::int32_t>(Entries.size());
+}
 
 void TVYX3Archive::CheckIndex(std::int32_t index) const {
   if (index < 0 || index >= EntryCount()) {
@@ -82,6 +86,7 @@ void TVYX3Archive::ExtractEntry(std::int32_t index, TFileStream& target) {
   TArchiveEntry entry;
   GetEntry(index, entry);
   ImgStream->Seek(SectorsToBytes(entry.Offset));
-  if (entry.Size == 0) return;
+  if (entry.Size == 0)
+    return;
   target.CopyFrom(*ImgStream, SectorsToBytes(entry.Size));
 }

@@ -10,7 +10,8 @@ file(WRITE "${WORK}/texture.bin" "${big}")
 file(WRITE "${WORK}/model.dff" "not really a model\n")
 
 function(run)
-  message(STATUS "> Kestovar ${ARGN}")
+  list(JOIN ARGN " " shown)
+  message(STATUS "> Kestovar ${shown}")
   execute_process(COMMAND "${KESTOVAR}" ${ARGN} WORKING_DIRECTORY "${WORK}"
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)

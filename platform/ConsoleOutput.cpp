@@ -10,7 +10,8 @@ TConsoleOutput::TConsoleOutput() : lineByLine_(os::StdoutIsConsole()) {
 
 void TConsoleOutput::WriteOut(const char* data, std::size_t count) {
   int error = os::WriteStdout(data, count);
-  if (error != 0) throw EInOutError(os::OutputErrorMessage(error));
+  if (error != 0)
+    throw EInOutError(os::OutputErrorMessage(error));
 }
 
 void TConsoleOutput::Append(const char* data, std::size_t count) {
@@ -32,11 +33,13 @@ void TConsoleOutput::Append(const char* data, std::size_t count) {
 void TConsoleOutput::WriteLine(const std::string& text) {
   Append(text.data(), text.size());
   Append("\r\n", 2);
-  if (lineByLine_) Flush();
+  if (lineByLine_)
+    Flush();
 }
 
 void TConsoleOutput::Flush() {
-  if (buffer_.empty()) return;
+  if (buffer_.empty())
+    return;
   std::string pending;
   pending.swap(buffer_);
   buffer_.reserve(kBufferSize);

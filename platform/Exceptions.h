@@ -17,11 +17,11 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-#define KESTOVAR_EXCEPTION_CLASS(Name)                              \
-  class Name : public Exception {                                   \
-   public:                                                          \
-    using Exception::Exception;                                     \
-    const char* ClassName() const override { return #Name; }        \
+#define KESTOVAR_EXCEPTION_CLASS(Name)                       \
+  class Name : public Exception {                            \
+   public:                                                   \
+    using Exception::Exception;                              \
+    const char* ClassName() const override { return #Name; } \
   }
 
 KESTOVAR_EXCEPTION_CLASS(EFOpenError);    // an existing file cannot be opened
@@ -31,6 +31,6 @@ KESTOVAR_EXCEPTION_CLASS(EWriteError);    // a stream took fewer bytes than aske
 KESTOVAR_EXCEPTION_CLASS(EOSError);       // a file's length cannot be changed
 KESTOVAR_EXCEPTION_CLASS(EListError);     // a table position out of range
 KESTOVAR_EXCEPTION_CLASS(EOutOfMemory);
-KESTOVAR_EXCEPTION_CLASS(EInOutError);    // standard output cannot be written
+KESTOVAR_EXCEPTION_CLASS(EInOutError);  // standard output cannot be written
 
 #undef KESTOVAR_EXCEPTION_CLASS

@@ -32,15 +32,23 @@ void Arm(TKind kind, std::int64_t failAt) {
   fired = false;
 }
 
-void Disarm() { Arm(TKind::None, 0); }
+void Disarm() {
+  Arm(TKind::None, 0);
+}
 
-std::int64_t OperationsSeen() { return seen; }
+std::int64_t OperationsSeen() {
+  return seen;
+}
 
-bool Fired() { return fired; }
+bool Fired() {
+  return fired;
+}
 
 TKind Check(TOperation operation) {
-  if (armedKind == TKind::None || CategoryOf(armedKind) != operation) return TKind::None;
-  if (++seen != armedAt) return TKind::None;
+  if (armedKind == TKind::None || CategoryOf(armedKind) != operation)
+    return TKind::None;
+  if (++seen != armedAt)
+    return TKind::None;
   fired = true;
   return armedKind;
 }

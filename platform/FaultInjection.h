@@ -8,12 +8,12 @@ namespace fault {
 
 enum class TKind {
   None,
-  OpenRefused,    // the k-th open or create fails
-  ShortRead,      // the k-th read delivers half of what was asked
-  ReadError,      // the k-th read delivers nothing
-  ShortWrite,     // the k-th write takes half of what was given
-  WriteError,     // the k-th write takes nothing
-  SetSizeFails,   // the k-th length change fails
+  OpenRefused,   // the k-th open or create fails
+  ShortRead,     // the k-th read delivers half of what was asked
+  ReadError,     // the k-th read delivers nothing
+  ShortWrite,    // the k-th write takes half of what was given
+  WriteError,    // the k-th write takes nothing
+  SetSizeFails,  // the k-th length change fails
 };
 
 // Arms the seam: the `failAt`-th operation of the kind's category (1-based) fails.

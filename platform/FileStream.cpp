@@ -26,7 +26,8 @@ TFileStream::TFileStream(const std::string& path, TMode mode) : fileName_(path) 
     error = os::Open(path, access, handle_);
   }
   if (error != 0) {
-    if (creating) throw EFCreateError(Describe("Cannot create file", path, error));
+    if (creating)
+      throw EFCreateError(Describe("Cannot create file", path, error));
     throw EFOpenError(Describe("Cannot open file", path, error));
   }
 }
@@ -41,11 +42,14 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary(const std::string& dir
   if (fault::Check(fault::TOperation::Open) == fault::TKind::None) {
     error = os::CreateTemporaryFile(directory, handle, path);
   }
-  if (error != 0) throw EFCreateError(Describe("Cannot create file in", directory, error));
+  if (error != 0)
+    throw EFCreateError(Describe("Cannot create file in", directory, error));
   return std::unique_ptr<TFileStream>(new TFileStream(path, handle));
 }
 
-TFileStream::~TFileStream() { Close(); }
+TFileStream::~TFileStream() {
+  Close();
+}
 
 void TFileStream::Close() {
   os::Close(handle_);
@@ -55,20 +59,24 @@ void TFileStream::Close() {
 std::int64_t TFileStream::Size() const {
   std::int64_t size = 0;
   int error = os::GetSize(handle_, size);
-  if (error != 0) throw EReadError(Describe("Cannot read the length of", fileName_, error));
+  if (error != 0)
+    throw EReadError(Describe("Cannot read the length of", fileName_, error));
   return size;
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   fault::TKind injected = fault::Check(fault::TOperation::Read);
-  if (injected == fault::TKind::ReadError) return 0;
-  if (injected == fault::TKind::ShortRead) count /= 2;
+  if (injected == fault::TKind::ReadError)
+    return 0;
+  if (injected == fault::TKind::ShortRead)
+    count /= 2;
   std::size_t done = 0;
   while (done < count) {
     int error = 0;
     std::int64_t n =
         os::ReadAt(handle_, static_cast<char*>(buffer) + done, count - done, position_, error);
-    if (n <= 0) break;
+    if (n <= 0)
+      break;
     done += static_cast<std::size_t>(n);
     position_ += n;
   }
@@ -77,14 +85,17 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   fault::TKind injected = fault::Check(fault::TOperation::Write);
-  if (injected == fault::TKind::WriteError) return 0;
-  if (injected == fault::TKind::ShortWrite) count /= 2;
+  if (injected == fault::TKind::WriteError)
+    return 0;
+  if (injected == fault::TKind::ShortWrite)
+    count /= 2;
   std::size_t done = 0;
   while (done < count) {
     int error = 0;
     std::int64_t n = os::WriteAt(handle_, static_cast<const char*>(buffer) + done, count - done,
                                  position_, error);
-    if (n <= 0) break;
+    if (n <= 0)
+      break;
     done += static_cast<std::size_t>(n);
     position_ += n;
   }
@@ -92,11 +103,13 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (Read(buffer, count) != count) throw EReadError("Stream read error");
+  if (Read(buffer, count) != count)
+    throw EReadError("Stream read error");
 }
 
 void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
-  if (Write(buffer, count) != count) throw EWriteError("Stream write error");
+  if (Write(buffer, count) != count)
+    throw EWriteError("Stream write error");
 }
 
 void TFileStream::SetSize(std::int64_t size) {
@@ -104,12 +117,14 @@ void TFileStream::SetSize(std::int64_t size) {
   if (fault::Check(fault::TOperation::SetSize) == fault::TKind::None) {
     error = os::SetSize(handle_, size);
   }
-  if (error != 0) throw EOSError(Describe("Cannot change the length of", fileName_, error));
+  if (error != 0)
+    throw EOSError(Describe("Cannot change the length of", fileName_, error));
 }
 
 void TFileStream::CopyPieceByHand(TFileStream& source, std::size_t count,
                                   std::unique_ptr<char[]>& buffer) {
-  if (!buffer) buffer.reset(new char[kCopyPiece]);
+  if (!buffer)
+    buffer.reset(new char[kCopyPiece]);
   source.ReadBuffer(buffer.get(), count);
   WriteBuffer(buffer.get(), count);
 }
@@ -141,9 +156,11 @@ void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
         position_ += copied;
         count -= copied;
       }
-      if (copied == static_cast<std::int64_t>(piece)) continue;
+      if (copied == static_cast<std::int64_t>(piece))
+        continue;
       kernelCopy = false;
-      if (copied > 0) continue;  // the rest of this piece goes the ordinary way
+      if (copied > 0)
+        continue;  // the rest of this piece goes the ordinary way
     }
     CopyPieceByHand(source, piece, buffer);
     count -= static_cast<std::int64_t>(piece);

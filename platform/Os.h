@@ -27,8 +27,8 @@ void Close(THandle handle);
 // Reads or writes at an absolute position; returns the byte count or -1 with `error` set.
 std::int64_t ReadAt(THandle handle, void* buffer, std::size_t count, std::int64_t position,
                     int& error);
-std::int64_t WriteAt(THandle handle, const void* buffer, std::size_t count,
-                     std::int64_t position, int& error);
+std::int64_t WriteAt(THandle handle, const void* buffer, std::size_t count, std::int64_t position,
+                     int& error);
 int GetSize(THandle handle, std::int64_t& size);
 int SetSize(THandle handle, std::int64_t size);
 // Kernel-side copy between two open files. Returns the bytes copied (less than `count` only

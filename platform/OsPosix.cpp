@@ -15,15 +15,20 @@
 namespace os {
 namespace {
 
-int LastError() { return errno != 0 ? errno : EIO; }
+int LastError() {
+  return errno != 0 ? errno : EIO;
+}
 
 bool IsAsciiSameIgnoringCase(const char* a, const std::string& b) {
   std::size_t i = 0;
   for (; a[i] != '\0' && i < b.size(); ++i) {
     char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
+    if (x >= 'a' && x <= 'z')
+      x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z')
+      y = static_cast<char>(y - 'a' + 'A');
+    if (x != y)
+      return false;
   }
   return a[i] == '\0' && i == b.size();
 }
@@ -32,16 +37,19 @@ bool IsAsciiSameIgnoringCase(const char* a, const std::string& b) {
 // accepted, after which blocking mode comes back.
 int OpenRegular(const std::string& path, int flags, mode_t mode, THandle& handle) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) return LastError();
+  if (fd < 0)
+    return LastError();
   struct stat st;
   int error = ::fstat(fd, &st) != 0 ? LastError() : 0;
-  if (error == 0 && !S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (error == 0 && !S_ISREG(st.st_mode))
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   if (error != 0) {
     ::close(fd);
     return error;
   }
   int fileFlags = ::fcntl(fd, F_GETFL);
-  if (fileFlags >= 0) ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
+  if (fileFlags >= 0)
+    ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
   handle = fd;
   return 0;
 }
@@ -65,13 +73,15 @@ int Open(const std::string& path, TAccess access, THandle& handle) {
   switch (access) {
     case TAccess::OpenExclusive:
       error = OpenRegular(path, O_RDWR, 0, handle);
-      if (error == 0) error = LockExclusive(handle);
+      if (error == 0)
+        error = LockExclusive(handle);
       break;
     case TAccess::CreateExclusive:
       // Not O_TRUNC: the file may be held by someone else, and it must only be emptied
       // once it is ours.
       error = OpenRegular(path, O_RDWR | O_CREAT, 0666, handle);
-      if (error == 0) error = LockExclusive(handle);
+      if (error == 0)
+        error = LockExclusive(handle);
       if (error == 0 && ::ftruncate(static_cast<int>(handle), 0) != 0) {
         error = LastError();
         ::close(static_cast<int>(handle));
@@ -84,19 +94,22 @@ int Open(const std::string& path, TAccess access, THandle& handle) {
       error = OpenRegular(path, O_RDWR | O_CREAT | O_EXCL, 0666, handle);
       break;
   }
-  if (error != 0) handle = kNoHandle;
+  if (error != 0)
+    handle = kNoHandle;
   return error;
 }
 
 void Close(THandle handle) {
-  if (handle != kNoHandle) ::close(static_cast<int>(handle));
+  if (handle != kNoHandle)
+    ::close(static_cast<int>(handle));
 }
 
 std::int64_t ReadAt(THandle handle, void* buffer, std::size_t count, std::int64_t position,
                     int& error) {
   for (;;) {
     ssize_t n = ::pread(static_cast<int>(handle), buffer, count, static_cast<off_t>(position));
-    if (n >= 0) return n;
+    if (n >= 0)
+      return n;
     if (errno != EINTR) {
       error = LastError();
       return -1;
@@ -104,11 +117,12 @@ std::int64_t ReadAt(THandle handle, void* buffer, std::size_t count, std::int64_
   }
 }
 
-std::int64_t WriteAt(THandle handle, const void* buffer, std::size_t count,
-                     std::int64_t position, int& error) {
+std::int64_t WriteAt(THandle handle, const void* buffer, std::size_t count, std::int64_t position,
+                     int& error) {
   for (;;) {
     ssize_t n = ::pwrite(static_cast<int>(handle), buffer, count, static_cast<off_t>(position));
-    if (n >= 0) return n;
+    if (n >= 0)
+      return n;
     if (errno != EINTR) {
       error = LastError();
       return -1;
@@ -118,15 +132,18 @@ std::int64_t WriteAt(THandle handle, const void* buffer, std::size_t count,
 
 int GetSize(THandle handle, std::int64_t& size) {
   struct stat st;
-  if (::fstat(static_cast<int>(handle), &st) != 0) return LastError();
+  if (::fstat(static_cast<int>(handle), &st) != 0)
+    return LastError();
   size = st.st_size;
   return 0;
 }
 
 int SetSize(THandle handle, std::int64_t size) {
   for (;;) {
-    if (::ftruncate(static_cast<int>(handle), static_cast<off_t>(size)) == 0) return 0;
-    if (errno != EINTR) return LastError();
+    if (::ftruncate(static_cast<int>(handle), static_cast<off_t>(size)) == 0)
+      return 0;
+    if (errno != EINTR)
+      return LastError();
   }
 }
 
@@ -176,7 +193,8 @@ std::string FindIgnoringCase(const std::string& path) {
   std::string prefix = slash == std::string::npos ? std::string() : folder;
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return std::string();
+  if (dir == nullptr)
+    return std::string();
   std::string found;
   int matches = 0;
   while (struct dirent* item = ::readdir(dir)) {
@@ -196,7 +214,8 @@ int CreateTemporaryFile(const std::string& directory, THandle& handle, std::stri
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     std::uint64_t bits = random();
     std::string name = ".kestovar-";
-    for (int i = 0; i < 12; ++i, bits >>= 4) name += kDigits[bits & 15];
+    for (int i = 0; i < 12; ++i, bits >>= 4)
+      name += kDigits[bits & 15];
     path = directory + name + ".tmp";
     error = Open(path, TAccess::CreateNewFile, handle);
   }
@@ -207,11 +226,17 @@ int RenameReplacing(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
 }
 
-void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+void RemoveFile(const std::string& path) {
+  ::unlink(path.c_str());
+}
 
-const char* PathSeparators() { return "\\:/"; }
+const char* PathSeparators() {
+  return "\\:/";
+}
 
-char DirectorySeparator() { return '/'; }
+char DirectorySeparator() {
+  return '/';
+}
 
 std::size_t FindLastOf(const std::string& path, const char* set) {
   return path.find_last_of(set);
@@ -236,7 +261,8 @@ void PrepareProcess() {
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr && argv[i][0] != '\0') arguments.emplace_back(argv[i]);
+    if (argv[i] != nullptr && argv[i][0] != '\0')
+      arguments.emplace_back(argv[i]);
   }
   return arguments;
 }
@@ -254,16 +280,20 @@ std::string ProgramName(const char* argv0) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool StdoutIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
+bool StdoutIsConsole() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
 
 int WriteStdout(const char* data, std::size_t count) {
   while (count > 0) {
     ssize_t n = ::write(STDOUT_FILENO, data, count);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return LastError();
     }
-    if (n == 0) return ENOSPC;
+    if (n == 0)
+      return ENOSPC;
     data += n;
     count -= static_cast<std::size_t>(n);
   }
@@ -275,8 +305,10 @@ void WriteStderr(const std::string& text) {
   std::size_t count = text.size();
   while (count > 0) {
     ssize_t n = ::write(STDERR_FILENO, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return;
     data += n;
     count -= static_cast<std::size_t>(n);
   }
@@ -301,6 +333,8 @@ std::string OutputErrorMessage(int error) {
   }
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
 
 }  // namespace os

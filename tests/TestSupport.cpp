@@ -52,6 +52,16 @@ std::string Pattern(std::size_t count, unsigned seed) {
   return bytes;
 }
 
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected)
+    return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+    ++at;
+  return testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                     << " were expected; first difference at byte " << at;
+}
+
 std::string Record(std::uint32_t offset, std::uint32_t size, const std::string& name) {
   std::string record(32, '\0');
   for (int i = 0; i < 4; ++i) {

@@ -2,6 +2,8 @@
 // exact lines the tool prints.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,6 +33,9 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // `count` bytes of a pattern that differs with `seed`, so files are told apart.
 std::string Pattern(std::size_t count, unsigned seed);
+
+// Compares file contents and, when they differ, says where rather than dumping both.
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
 // One 32-byte DIR record; `name` is cut or zero-padded to 24 bytes.
 std::string Record(std::uint32_t offset, std::uint32_t size, const std::string& name);

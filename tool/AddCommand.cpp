@@ -33,13 +33,16 @@ void RunAddCommand(TCommandContext& context) {
     const std::int32_t newPosition = archive.EntryCount() - 1;
     TArchiveEntry entry;
     for (std::int32_t position : index.Find(name)) {
-      if (position == newPosition) continue;
+      if (position == newPosition)
+        continue;
       archive.GetEntry(position, entry);
-      if (entry.Deleted != 0) continue;
+      if (entry.Deleted != 0)
+        continue;
       archive.MarkDeleted(position);
       anyMarked = true;
     }
     context.Out.WriteLine("SUCCESS: Added To Archive: " + name);
   }
-  if (anyMarked) archive.PurgeDeleted();
+  if (anyMarked)
+    archive.PurgeDeleted();
 }

@@ -22,7 +22,8 @@ void RunDeleteCommand(TCommandContext& context) {
     if (hadEntries) {
       for (std::int32_t position : index.Find(requested)) {
         archive.GetEntry(position, entry);
-        if (entry.Deleted != 0) continue;  // an earlier name of this run removed it
+        if (entry.Deleted != 0)
+          continue;  // an earlier name of this run removed it
         archive.MarkDeleted(position);
         found = true;
       }
@@ -30,6 +31,8 @@ void RunDeleteCommand(TCommandContext& context) {
     lines.push_back((found ? "SUCCESS: Removed From Archive: " : "ERROR: Not Found In Archive: ") +
                     requested);
   }
-  if (hadEntries) archive.PurgeDeleted();
-  for (const std::string& line : lines) context.Out.WriteLine(line);
+  if (hadEntries)
+    archive.PurgeDeleted();
+  for (const std::string& line : lines)
+    context.Out.WriteLine(line);
 }

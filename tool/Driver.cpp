@@ -39,7 +39,8 @@ void PrintUsage(TTextOutput& out) {
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
 }
@@ -64,8 +65,7 @@ std::uint8_t SelectMode(const std::string& argument, TTextOutput& out) {
 }
 
 // Opens the archive, runs the selected command and closes the archive again.
-void RunOnArchive(const std::vector<std::string>& arguments, TTextOutput& out,
-                  bool& showUsage) {
+void RunOnArchive(const std::vector<std::string>& arguments, TTextOutput& out, bool& showUsage) {
   const std::string& imgPath = arguments[0];
   if (!os::IsFile(imgPath)) {
     out.WriteLine("ERROR: Cannot Find Archive: " + imgPath);
@@ -109,5 +109,6 @@ void RunDriver(const std::vector<std::string>& arguments, TTextOutput& out) {
     PrintStatusHeader(out);
     RunOnArchive(arguments, out, ShowUsage);
   }
-  if (ShowUsage) PrintUsage(out);
+  if (ShowUsage)
+    PrintUsage(out);
 }

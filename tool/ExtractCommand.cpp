@@ -52,8 +52,8 @@ void RunExtractCommand(TCommandContext& context) {
     // The last matching entry in the directory wins.
     bool extracted = GuardedStep(
         [&] { ExtractToFile(context.Archive, found.back(), directory, directory + requested); });
-    context.Out.WriteLine((extracted ? "SUCCESS: Extracted From Archive: "
-                                     : "ERROR: Cannot Extract File: ") +
-                          requested);
+    context.Out.WriteLine(
+        (extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") +
+        requested);
   }
 }

@@ -12,14 +12,16 @@ void TNameIndex::CatchUp() {
 
 std::vector<std::int32_t> TNameIndex::Find(const std::string& requested) {
   // No entry name text is longer than a name field.
-  if (requested.size() > NameLength) return {};
+  if (requested.size() > NameLength)
+    return {};
   if (!indexed_ && scans_ < kScansBeforeIndexing) {
     ++scans_;
     std::vector<std::int32_t> found;
     TArchiveEntry entry;
     for (std::int32_t i = 0, count = archive_.EntryCount(); i < count; ++i) {
       archive_.GetEntry(i, entry);
-      if (SameName(requested, EntryNameView(entry.Name))) found.push_back(i);
+      if (SameName(requested, EntryNameView(entry.Name)))
+        found.push_back(i);
     }
     return found;
   }

@@ -4,19 +4,26 @@
 
 namespace {
 
-char FoldAsciiLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldAsciiLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Codes 0 to 32 are trimmed; bytes above 127 are characters like any other.
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsTrimmed(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 }  // namespace
 
 std::string_view EntryNameView(const char (&Name)[NameLength]) {
   std::size_t end = 0;
-  while (end < NameLength && Name[end] != '\0') ++end;
+  while (end < NameLength && Name[end] != '\0')
+    ++end;
   std::size_t begin = 0;
-  while (begin < end && IsTrimmed(Name[begin])) ++begin;
-  while (end > begin && IsTrimmed(Name[end - 1])) --end;
+  while (begin < end && IsTrimmed(Name[begin]))
+    ++begin;
+  while (end > begin && IsTrimmed(Name[end - 1]))
+    --end;
   return std::string_view(Name + begin, end - begin);
 }
 
@@ -25,16 +32,19 @@ std::string EntryNameText(const char (&Name)[NameLength]) {
 }
 
 bool SameName(std::string_view requested, std::string_view entryText) {
-  if (requested.size() != entryText.size()) return false;
+  if (requested.size() != entryText.size())
+    return false;
   for (std::size_t i = 0; i < requested.size(); ++i) {
-    if (FoldAsciiLetter(requested[i]) != FoldAsciiLetter(entryText[i])) return false;
+    if (FoldAsciiLetter(requested[i]) != FoldAsciiLetter(entryText[i]))
+      return false;
   }
   return true;
 }
 
 std::string FoldedName(std::string_view text) {
   std::string folded(text);
-  for (char& c : folded) c = FoldAsciiLetter(c);
+  for (char& c : folded)
+    c = FoldAsciiLetter(c);
   return folded;
 }
 
@@ -45,6 +55,7 @@ std::string FileNamePart(const std::string& path) {
 
 std::string DirectoryPathWithSeparator(const std::string& path) {
   const char separator[] = {os::DirectorySeparator(), '\0'};
-  if (!path.empty() && os::FindLastOf(path, separator) == path.size() - 1) return path;
+  if (!path.empty() && os::FindLastOf(path, separator) == path.size() - 1)
+    return path;
   return path + separator[0];
 }

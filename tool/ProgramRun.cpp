@@ -16,7 +16,8 @@ std::string FailureReport(const std::string& className, const std::string& modul
                           const std::string& message) {
   std::string report = "Exception " + className + " in module " + moduleName + " at " +
                        kFailureAddress + ".\r\n" + message;
-  if (!message.empty() && message.back() != '.') report += '.';
+  if (!message.empty() && message.back() != '.')
+    report += '.';
   return report + "\r\n\r\n";
 }
 

@@ -1,0 +1,237 @@
+// Appending, marking and purging entries.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "ArchiveFixture.h"
+#include "Exceptions.h"
+
+namespace {
+
+using ArchiveEditsTest = ArchiveTest;
+
+TEST_F(ArchiveEditsTest, AppendsDataInWholeZeroPaddedSectors) {
+  struct TCase {
+    std::size_t sourceBytes;
+    std::uint32_t sectors;
+  };
+  for (TCase c : {TCase{0, 0}, TCase{100, 1}, TCase{2048, 1}, TCase{2049, 2}, TCase{61441, 31}}) {
+    SCOPED_TRACE(c.sourceBytes);
+    const std::string img = test::Pattern(10240, 1);
+    const std::string dir = test::Record(0, 5, "old");
+    MakePair(img, dir);
+    const std::string data = test::Pattern(c.sourceBytes, 2);
+    {
+      auto archive = Open();
+      archive->AddEntry("new.bin", *Source(data));
+      ASSERT_EQ(archive->EntryCount(), 2);
+      TArchiveEntry entry = EntryAt(*archive, 1);
+      EXPECT_EQ(entry.Offset, 5u);
+      EXPECT_EQ(entry.Size, c.sectors);
+      EXPECT_EQ(entry.Index, 1);
+    }
+    std::string padded = data + std::string(c.sectors * 2048 - data.size(), '\0');
+    EXPECT_TRUE(test::SameBytes(Img(), img + padded));
+    EXPECT_TRUE(test::SameBytes(Dir(), dir + test::Record(5, c.sectors, "new.bin")));
+  }
+}
+
+TEST_F(ArchiveEditsTest, AppendsToAnEmptyPair) {
+  MakePair("", "");
+  auto archive = Open();
+  archive->AddEntry("a", *Source("abc"));
+  EXPECT_EQ(EntryAt(*archive, 0).Offset, 0u);
+  EXPECT_EQ(EntryAt(*archive, 0).Index, 0);
+  EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 1, "a")));
+}
+
+TEST_F(ArchiveEditsTest, StoresAtMostTwentyFourNameBytesWithoutTerminator) {
+  MakePair("", "");
+  Open()->AddEntry("abcdefghijklmnopqrstuvwxyz1234", *Source("x"));
+  EXPECT_EQ(Dir().substr(8), "abcdefghijklmnopqrstuvwx");
+}
+
+// An IMG file that does not end on a sector boundary: the new data starts at the next one
+// and nothing already in the file changes.
+TEST_F(ArchiveEditsTest, AppendsToAnUnalignedImgAtTheNextSector) {
+  const std::string img = test::Pattern(3000, 3);
+  MakePair(img, "");
+  {
+    auto archive = Open();
+    archive->AddEntry("empty", *Source(""));
+    archive->AddEntry("data", *Source("payload"));
+  }
+  EXPECT_TRUE(test::SameBytes(Dir(), test::Record(2, 0, "empty") + test::Record(2, 1, "data")));
+  EXPECT_TRUE(test::SameBytes(
+      Img(), img + std::string(4096 - 3000, '\0') + "payload" + std::string(2041, '\0')));
+}
+
+TEST_F(ArchiveEditsTest, AppendsToADirWithARemainderWhereTheLoaderLooks) {
+  const std::string records = test::Record(0, 0, "a") + test::Record(0, 0, "b");
+  MakePair("", records + "remain");
+  {
+    auto archive = Open();
+    archive->AddEntry("c", *Source(""));
+    EXPECT_EQ(EntryAt(*archive, 2).Index, 2);
+  }
+  EXPECT_TRUE(test::SameBytes(Dir(), records + test::Record(0, 0, "c")));
+  EXPECT_EQ(Open()->EntryCount(), 3);
+}
+
+TEST_F(ArchiveEditsTest, AddingTheArchiveOwnFilesStoresTheirBytesBeforeTheStep) {
+  const std::string img = test::Pattern(4096, 6);
+  const std::string dir = test::Record(0, 2, "self");
+  MakePair(img, dir);
+  {
+    auto archive = Open();
+    archive->AddEntry(
+        "pack.img", *std::make_unique<TFileStream>(ImgPath(), TFileStream::TMode::OpenReadShared));
+    archive->AddEntry("pack.dir", *std::make_unique<TFileStream>(
+                                      dir_ / "pack.dir", TFileStream::TMode::OpenReadShared));
+  }
+  EXPECT_TRUE(test::SameBytes(
+      Img(), img + img + dir + test::Record(2, 2, "pack.img") + std::string(2048 - 64, '\0')));
+  EXPECT_TRUE(test::SameBytes(
+      Dir(), dir + test::Record(2, 2, "pack.img") + test::Record(4, 1, "pack.dir")));
+}
+
+// Whatever step of an append fails, both files and the table are as they were.
+TEST_F(ArchiveEditsTest, FailedAppendLeavesBothFilesAsTheyWere) {
+  struct TCase {
+    const char* label;
+    fault::TKind kind;
+    std::int64_t at;
+  };
+  const std::string records = test::Record(0, 1, "a") + test::Record(1, 1, "b");
+  for (TCase c : {TCase{"source fails after its first piece", fault::TKind::ReadError, 2},
+                  TCase{"source short in its first piece", fault::TKind::ShortRead, 1},
+                  TCase{"image takes part of a piece", fault::TKind::ShortWrite, 1},
+                  TCase{"record write fails", fault::TKind::WriteError, 3},
+                  TCase{"record write is short", fault::TKind::ShortWrite, 3},
+                  TCase{"image cannot grow", fault::TKind::SetSizeFails, 1}}) {
+    for (const std::string& dir : {records, records + "remain"}) {
+      SCOPED_TRACE(std::string(c.label) + (dir.size() % 32 ? " with remainder" : ""));
+      const std::string img = test::Pattern(4096 + 100, 7);
+      MakePair(img, dir);
+      auto archive = Open();
+      auto source = Source(test::Pattern(2 * 61440 + 5, 8));
+      // Reading the DIR remainder is one more read to step over.
+      fault::Arm(c.kind,
+                 c.at + ((c.kind == fault::TKind::ReadError || c.kind == fault::TKind::ShortRead) &&
+                                 dir.size() % 32
+                             ? 1
+                             : 0));
+      EXPECT_THROW(archive->AddEntry("new", *source), Exception);
+      EXPECT_TRUE(fault::Fired());
+      fault::Disarm();
+      EXPECT_EQ(archive->EntryCount(), 2);
+      EXPECT_TRUE(test::SameBytes(Img(), img));
+      EXPECT_TRUE(test::SameBytes(Dir(), dir));
+      // The archive stays usable.
+      archive->AddEntry("later", *Source("x"));
+      EXPECT_EQ(archive->EntryCount(), 3);
+    }
+  }
+}
+
+TEST_F(ArchiveEditsTest, RefusesEntriesBeyondWhatTheFormatCanDescribe) {
+  MakePair("", "");
+  std::error_code error;
+  // One sector more than a 32-bit sector count can number.
+  std::filesystem::resize_file(ImgPath(), (std::uintmax_t{1} << 32) * 2048 + 1, error);
+  if (error)
+    GTEST_SKIP() << "no sparse files this large here: " << error.message();
+  auto archive = Open();
+  EXPECT_THROW(archive->AddEntry("x", *Source("x")), EOSError);
+  EXPECT_EQ(std::filesystem::file_size(ImgPath()), (std::uintmax_t{1} << 32) * 2048 + 1);
+  EXPECT_TRUE(test::SameBytes(Dir(), ""));
+}
+
+TEST_F(ArchiveEditsTest, PurgeWithNothingMarkedOnlyDropsTheRemainder) {
+  const std::string records = test::Record(0, 1, "a") + test::Record(1, 1, "b");
+  for (const std::string& dir : {records, records + "remain"}) {
+    MakePair("img", dir);
+    Open()->PurgeDeleted();
+    EXPECT_TRUE(test::SameBytes(Dir(), records));
+    EXPECT_TRUE(test::SameBytes(Img(), "img"));
+  }
+}
+
+TEST_F(ArchiveEditsTest, PurgeKeepsSurvivingRecordsByteForByte) {
+  // Bytes after a name's terminator travel with the record.
+  const std::string a = test::Record(0, 1, std::string("a\0junk", 6));
+  const std::string b = test::Record(1, 2, "b");
+  const std::string c = test::Record(3, 1, std::string("c\0\x7f", 3));
+  struct TCase {
+    std::vector<std::int32_t> marked;
+    std::string expected;
+  };
+  for (const TCase& t : {TCase{{0}, b + c}, TCase{{1}, a + c}, TCase{{2}, a + b}, TCase{{0, 2}, b},
+                         TCase{{0, 1, 2}, ""}, TCase{{1, 1}, a + c}}) {
+    SCOPED_TRACE(testing::PrintToString(t.marked));
+    MakePair(test::Pattern(8192, 9), a + b + c + "rem");
+    {
+      auto archive = Open();
+      for (std::int32_t i : t.marked)
+        archive->MarkDeleted(i);
+      archive->PurgeDeleted();
+      for (std::int32_t i = 0; i < archive->EntryCount(); ++i)
+        EXPECT_EQ(EntryAt(*archive, i).Index, i);
+    }
+    EXPECT_TRUE(test::SameBytes(Dir(), t.expected));
+    EXPECT_TRUE(test::SameBytes(Img(), test::Pattern(8192, 9)));
+  }
+}
+
+TEST_F(ArchiveEditsTest, MarkedEntriesCountUntilPurged) {
+  MakePair("", test::Record(0, 0, "a") + test::Record(0, 0, "b"));
+  auto archive = Open();
+  archive->MarkDeleted(0);
+  EXPECT_EQ(archive->EntryCount(), 2);
+  EXPECT_EQ(EntryAt(*archive, 0).Deleted, 1);
+  archive->AddEntry("c", *Source(""));
+  EXPECT_EQ(EntryAt(*archive, 2).Index, 2);
+  archive->PurgeDeleted();
+  ASSERT_EQ(archive->EntryCount(), 2);
+  EXPECT_EQ(EntryAt(*archive, 0).Index, 0);
+  EXPECT_EQ(EntryAt(*archive, 1).Index, 1);
+  EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 0, "b") + test::Record(0, 0, "c")));
+}
+
+// However the rewrite is cut short, every surviving record is still somewhere in the file.
+TEST_F(ArchiveEditsTest, InterruptedRewriteLosesNoSurvivingRecord) {
+  const std::int32_t count = 120000;  // survivors fill more than two writes
+  std::string dir;
+  for (std::int32_t i = 0; i < count; ++i)
+    dir += test::Record(static_cast<std::uint32_t>(i), 0, "e" + std::to_string(i));
+  struct TCase {
+    fault::TKind kind;
+    std::int64_t at;
+  };
+  for (TCase c : {TCase{fault::TKind::WriteError, 1}, TCase{fault::TKind::ShortWrite, 1},
+                  TCase{fault::TKind::WriteError, 2}, TCase{fault::TKind::ShortWrite, 2},
+                  TCase{fault::TKind::SetSizeFails, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind) * 10 + c.at);
+    MakePair("", dir);
+    {
+      auto archive = Open();
+      for (std::int32_t i = 0; i < count; i += 3)
+        archive->MarkDeleted(i);
+      fault::Arm(c.kind, c.at);
+      EXPECT_THROW(archive->PurgeDeleted(), Exception);
+      EXPECT_TRUE(fault::Fired());
+      fault::Disarm();
+    }
+    auto reopened = Open();
+    std::set<std::uint32_t> present;
+    for (std::int32_t i = 0; i < reopened->EntryCount(); ++i)
+      present.insert(EntryAt(*reopened, i).Offset);
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (i % 3 != 0) {
+        ASSERT_TRUE(present.count(static_cast<std::uint32_t>(i))) << "lost record " << i;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Fixture for in-process tests of the archive object on a pair in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FaultInjection.h"
+#include "TestSupport.h"
+#include "VyxArchive.h"
+
+class ArchiveTest : public testing::Test {
+ protected:
+  ~ArchiveTest() override { fault::Disarm(); }
+
+  void MakePair(const std::string& img, const std::string& dir) {
+    test::WriteFile(ImgPath(), img);
+    test::WriteFile(dir_ / "pack.dir", dir);
+  }
+  std::string ImgPath() const { return dir_ / "pack.img"; }
+  std::string Img() const { return test::ReadFile(ImgPath()); }
+  std::string Dir() const { return test::ReadFile(dir_ / "pack.dir"); }
+  std::unique_ptr<TVYX3Archive> Open() { return std::make_unique<TVYX3Archive>(ImgPath(), false); }
+
+  // A file of these bytes, opened as the add command opens its sources.
+  std::unique_ptr<TFileStream> Source(const std::string& bytes, const std::string& name = "src") {
+    test::WriteFile(dir_ / name, bytes);
+    return std::make_unique<TFileStream>(dir_ / name, TFileStream::TMode::OpenReadShared);
+  }
+  // A fresh target file for extraction.
+  std::unique_ptr<TFileStream> Target(const std::string& name = "target") {
+    return std::make_unique<TFileStream>(dir_ / name, TFileStream::TMode::CreateExclusive);
+  }
+
+  static TArchiveEntry EntryAt(const TVYX3Archive& archive, std::int32_t index) {
+    TArchiveEntry entry;
+    archive.GetEntry(index, entry);
+    return entry;
+  }
+  static std::string NameOf(const TArchiveEntry& entry) {
+    return std::string(entry.Name, NameLength);
+  }
+
+  test::TTempDir dir_;
+};

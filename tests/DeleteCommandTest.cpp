@@ -1,0 +1,91 @@
+// The delete command through the built binary.
+#include "EndToEnd.h"
+
+namespace {
+
+using test::OpenedRun;
+using test::Record;
+
+class DeleteCommandTest : public EndToEndTest {
+ protected:
+  const std::string a_ = Record(0, 1, "file.txt");
+  const std::string b_ = Record(1, 1, std::string("keep\0tail", 9));
+  const std::string c_ = Record(2, 1, " FILE.TXT ");
+  const std::string d_ = Record(3, 1, "");
+  const std::string img_ = test::Pattern(4 * 2048, 21);
+};
+
+TEST_F(DeleteCommandTest, RemovesEveryMatchingEntryAndReportsEachNameOnce) {
+  struct TCase {
+    std::vector<std::string> names;
+    std::vector<std::string> lines;
+    std::string dirAfter;
+  };
+  const std::vector<TCase> cases = {
+      {{"file.txt"}, {"SUCCESS: Removed From Archive: file.txt"}, b_ + d_},
+      {{"FILE.TXT"}, {"SUCCESS: Removed From Archive: FILE.TXT"}, b_ + d_},
+      {{"sub/file.txt"}, {"SUCCESS: Removed From Archive: file.txt"}, b_ + d_},
+      {{"C:\\x\\keep"}, {"SUCCESS: Removed From Archive: keep"}, a_ + c_ + d_},
+      {{"file.txt", "file.txt"},
+       {"SUCCESS: Removed From Archive: file.txt", "ERROR: Not Found In Archive: file.txt"},
+       b_ + d_},
+      // A name ending in a separator asks for the empty name.
+      {{"dir/"}, {"SUCCESS: Removed From Archive: "}, a_ + b_ + c_},
+      {{" file.txt"}, {"ERROR: Not Found In Archive:  file.txt"}, a_ + b_ + c_ + d_},
+      {{"keep", "file.txt", "dir/", "nothing"},
+       {"SUCCESS: Removed From Archive: keep", "SUCCESS: Removed From Archive: file.txt",
+        "SUCCESS: Removed From Archive: ", "ERROR: Not Found In Archive: nothing"},
+       ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.names));
+    MakePair(img_, a_ + b_ + c_ + d_ + "trailing");
+    std::vector<std::string> arguments = {"pack.img", "/d"};
+    arguments.insert(arguments.end(), c.names.begin(), c.names.end());
+    std::vector<std::string> middle = {"SUCCESS: Delete Mode Selected"};
+    middle.insert(middle.end(), c.lines.begin(), c.lines.end());
+    ExpectRun(Run(arguments), OpenedRun(middle));
+    EXPECT_TRUE(test::SameBytes(Dir(), c.dirAfter));
+    EXPECT_TRUE(test::SameBytes(Img(), img_));
+  }
+}
+
+TEST_F(DeleteCommandTest, UnmatchedNameStillDropsTheTrailingRemainder) {
+  MakePair(img_, a_ + b_ + "123456");
+  ExpectRun(Run({"pack.img", "/d", "zzz"}),
+            OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: zzz"}));
+  EXPECT_TRUE(test::SameBytes(Dir(), a_ + b_));
+}
+
+TEST_F(DeleteCommandTest, ArchiveWithoutEntriesIsNotTouched) {
+  MakePair(img_, "remainder of 20 byte");
+  ExpectRun(Run({"pack.img", "/d", "a", "b"}),
+            OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: a",
+                       "ERROR: Not Found In Archive: b"}));
+  EXPECT_EQ(Dir(), "remainder of 20 byte");
+}
+
+// Many names in one run: each is looked up in the table as the earlier names left it.
+TEST_F(DeleteCommandTest, BulkDeleteMatchesTheOneByOneResult) {
+  std::string dir, expected;
+  std::vector<std::string> arguments = {"pack.img", "/d"};
+  std::vector<std::string> middle = {"SUCCESS: Delete Mode Selected"};
+  for (int i = 0; i < 3000; ++i) {
+    const std::string record =
+        Record(static_cast<std::uint32_t>(i), 1, "n" + std::to_string(i % 1000));
+    dir += record;
+    if (i % 1000 >= 500)
+      expected += record;
+  }
+  for (int i = 0; i < 500; ++i) {
+    arguments.push_back("N" + std::to_string(i));
+    middle.push_back("SUCCESS: Removed From Archive: N" + std::to_string(i));
+  }
+  arguments.push_back("n7");
+  middle.push_back("ERROR: Not Found In Archive: n7");
+  MakePair("", dir);
+  ExpectRun(Run(arguments), OpenedRun(middle));
+  EXPECT_TRUE(test::SameBytes(Dir(), expected));
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// Report lines kept in memory, for running the tool in-process.
+#pragma once
+
+#include <string>
+
+#include "TextOutput.h"
+
+class TMemoryOutput : public TTextOutput {
+ public:
+  void WriteLine(const std::string& text) override { Text += text + "\r\n"; }
+  void Flush() override {}
+  std::string Text;
+};
