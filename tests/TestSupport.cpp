@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -145,6 +146,12 @@ THeldPair::~THeldPair() {
   std::error_code ignored;
   std::filesystem::remove(marker_, ignored);
   holder_.join();
+}
+
+std::string NativeSeparators(std::string path) {
+  if (RunsHere(TOn::Windows))
+    std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
 }
 
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,

@@ -65,6 +65,10 @@ std::vector<TRow> RowsHere(std::vector<TRow> rows) {
   return here;
 }
 
+// `path` with each `/` turned into the platform's own separator (`\` on Windows), for
+// cases whose point is a separator, not which character it is.
+std::string NativeSeparators(std::string path);
+
 // The built tool, run in `workDir`.
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,
