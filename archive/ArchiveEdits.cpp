@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::int64_t kMaxSectorCount = std::numeric_limits<std::uint32_t>::max();
 // Records are rewritten through one buffer of this many, in few large writes.
-constexpr std::size_t kRewriteChunkRecords = 32768;
+constexpr std::size_t kRewriteChunkRecords = 65536;
 
 std::int64_t SectorsFor(std::int64_t bytes) {
   return (bytes + SectorSize - 1) / SectorSize;
@@ -29,17 +29,26 @@ void RestoreLength(TFileStream& stream, std::int64_t length) {
 
 }  // namespace
 
+std::int64_t TVYX3Archive::KnownLength(TFileStream& stream, std::int64_t& known) {
+  if (known < 0)
+    known = stream.Size();
+  return known;
+}
+
 void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
   const std::int64_t sourceLength = source.Size();
   const std::int64_t sectors = SectorsFor(sourceLength);
-  const std::int64_t oldImgLength = ImgStream->Size();
+  // Until this append has succeeded, the lengths are asked of the files again next time.
+  const std::int64_t oldImgLength = KnownLength(*ImgStream, ImgLength);
+  ImgLength = -1;
   // An IMG file that does not end on a sector boundary gets the new data at the next one,
   // so every byte already in the file stays as it is.
   const std::int64_t offset = SectorsFor(oldImgLength);
   if (sectors > kMaxSectorCount || offset > kMaxSectorCount) {
     throw EOSError("Entry does not fit the archive format: \"" + name + "\"");
   }
-  const std::int64_t oldDirLength = DirStream->Size();
+  const std::int64_t oldDirLength = KnownLength(*DirStream, DirLength);
+  DirLength = -1;
   // A trailing remainder is overwritten by the new record, which goes where the loader
   // expects record number (whole records).
   const std::int64_t recordPosition = oldDirLength / DirRecordSize * DirRecordSize;
@@ -101,6 +110,8 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
     throw;
   }
   Entries.push_back(entry);
+  ImgLength = sectors > 0 ? (offset + sectors) * SectorSize : oldImgLength;
+  DirLength = recordPosition + DirRecordSize;
 }
 
 void TVYX3Archive::MarkDeleted(std::int32_t index) {
@@ -122,21 +133,34 @@ void TVYX3Archive::PurgeDeleted() {
   // Every surviving record only moves to a lower position, and records are written in
   // table order before the length is cut: a run stopped at any point leaves each
   // surviving record somewhere in the file.
+  const std::int64_t oldLength = KnownLength(*DirStream, DirLength);
+  DirLength = -1;
   if (first < Entries.size())
     WriteRecords(first);
-  if (DirStream->Size() != newLength)
+  if (oldLength != newLength)
     DirStream->SetSize(newLength);
+  DirLength = newLength;
 }
 
 void TVYX3Archive::WriteRecords(std::size_t first) {
   const std::size_t chunkRecords = std::min(Entries.size() - first, kRewriteChunkRecords);
-  std::vector<unsigned char> chunk(chunkRecords * DirRecordSize);
+  std::vector<unsigned char, TLargeAllocator<unsigned char>> chunk(chunkRecords * DirRecordSize);
   DirStream->Seek(static_cast<std::int64_t>(first) * DirRecordSize);
   for (std::size_t i = first; i < Entries.size();) {
     std::size_t count = std::min(Entries.size() - i, chunkRecords);
     for (std::size_t j = 0; j < count; ++j)
       EncodeRecord(Entries[i + j], chunk.data() + j * DirRecordSize);
-    DirStream->WriteBuffer(chunk.data(), count * DirRecordSize);
+    const std::size_t bytes = count * DirRecordSize;
+    const std::size_t written = DirStream->Write(chunk.data(), bytes);
+    if (written != bytes) {
+      // A record written in part reads back as an entry nobody made: a mix of two names
+      // pointing at another entry's data. Finish that one record if the file lets us, so
+      // the directory holds only whole old and whole new records, then fail.
+      const std::size_t partial = written % DirRecordSize;
+      if (partial != 0)
+        DirStream->Write(chunk.data() + written, DirRecordSize - partial);
+      throw EWriteError("Stream write error");
+    }
     i += count;
   }
 }

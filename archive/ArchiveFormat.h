@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 constexpr std::uint32_t SectorSize = 2048;
 constexpr std::uint32_t DirRecordSize = 32;
@@ -33,15 +34,13 @@ inline void StoreLittleEndian32(unsigned char* bytes, std::uint32_t value) {
 inline void DecodeRecord(const unsigned char* record, TArchiveEntry& entry) {
   entry.Offset = LoadLittleEndian32(record);
   entry.Size = LoadLittleEndian32(record + 4);
-  for (std::uint32_t i = 0; i < NameLength; ++i)
-    entry.Name[i] = static_cast<char>(record[8 + i]);
+  std::memcpy(entry.Name, record + 8, NameLength);
 }
 
 inline void EncodeRecord(const TArchiveEntry& entry, unsigned char* record) {
   StoreLittleEndian32(record, entry.Offset);
   StoreLittleEndian32(record + 4, entry.Size);
-  for (std::uint32_t i = 0; i < NameLength; ++i)
-    record[8 + i] = static_cast<unsigned char>(entry.Name[i]);
+  std::memcpy(record + 8, entry.Name, NameLength);
 }
 
 // Byte positions are formed in 64 bits, so archives past 4 GiB read and grow correctly.

@@ -10,8 +10,9 @@
 
 namespace {
 
-// The DIR file is read in a few large pieces rather than one call per record.
-constexpr std::size_t kLoadChunkRecords = 32768;
+// The DIR file is read in a few large pieces (one large page each) rather than one call
+// per record.
+constexpr std::size_t kLoadChunkRecords = 65536;
 
 // On a file system that tells letter case apart, GAME.IMG must still find GAME.DIR, as it
 // does on Windows: the derived path first, then the one file whose name differs only in
@@ -48,7 +49,7 @@ void TVYX3Archive::LoadEntries() {
     throw EOutOfMemory("Directory has more records than a table can hold");
   }
   Entries.reserve(static_cast<std::size_t>(wholeRecords) + 1);
-  std::vector<unsigned char> chunk(
+  std::vector<unsigned char, TLargeAllocator<unsigned char>> chunk(
       static_cast<std::size_t>(std::min<std::int64_t>(wholeRecords, kLoadChunkRecords)) *
       DirRecordSize);
   DirStream->Seek(0);

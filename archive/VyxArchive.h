@@ -9,6 +9,7 @@
 
 #include "ArchiveFormat.h"
 #include "FileStream.h"
+#include "LargeMemory.h"
 
 class TVYX3Archive {
  public:
@@ -37,9 +38,17 @@ class TVYX3Archive {
   void LoadEntries();
   void CheckIndex(std::int32_t index) const;
   void WriteRecords(std::size_t first);
+  // The length of one of the pair's files: `known` when it holds one (not negative), else
+  // asked of the file and kept there.
+  static std::int64_t KnownLength(TFileStream& stream, std::int64_t& known);
 
   std::string FileName_;
   std::unique_ptr<TFileStream> ImgStream;
   std::unique_ptr<TFileStream> DirStream;
-  std::vector<TArchiveEntry> Entries;
+  std::vector<TArchiveEntry, TLargeAllocator<TArchiveEntry>> Entries;
+  // The lengths of both files as this object last left them; -1 when not known. Nobody
+  // else writes the files while they are held, so a run of many appends need not ask the
+  // system for them each time.
+  std::int64_t ImgLength = -1;
+  std::int64_t DirLength = -1;
 };

@@ -47,9 +47,9 @@ int OpenRegular(const std::string& path, int flags, mode_t mode, THandle& handle
     ::close(fd);
     return error;
   }
-  int fileFlags = ::fcntl(fd, F_GETFL);
-  if (fileFlags >= 0)
-    ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK);
+  // Of the flags F_SETFL changes, O_NONBLOCK is the only one given at the open above, so
+  // clearing them all needs no F_GETFL first.
+  ::fcntl(fd, F_SETFL, 0);
   handle = fd;
   return 0;
 }

@@ -69,6 +69,9 @@ std::vector<TRow> RowsHere(std::vector<TRow> rows) {
 // cases whose point is a separator, not which character it is.
 std::string NativeSeparators(std::string path);
 
+// The path of the built tool.
+std::string KestovarBinary();
+
 // The built tool, run in `workDir`.
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,

@@ -13,8 +13,10 @@ void RunDeleteCommand(TCommandContext& context) {
   // An archive without entries is not touched at all, not even to drop a remainder.
   const bool hadEntries = archive.EntryCount() > 0;
   TNameIndex index(archive);
-  std::vector<std::string> lines;
-  lines.reserve(context.Arguments.size());
+  // One flag per name rather than one line of text each: the lines are made as they are
+  // printed, so a run with many names allocates next to nothing for them.
+  std::vector<bool> removed;
+  removed.reserve(context.Arguments.size());
   TArchiveEntry entry;
   for (std::size_t i = 2; i < context.Arguments.size(); ++i) {
     const std::string requested = FileNamePart(context.Arguments[i]);
@@ -28,11 +30,13 @@ void RunDeleteCommand(TCommandContext& context) {
         found = true;
       }
     }
-    lines.push_back((found ? "SUCCESS: Removed From Archive: " : "ERROR: Not Found In Archive: ") +
-                    requested);
+    removed.push_back(found);
   }
   if (hadEntries)
     archive.PurgeDeleted();
-  for (const std::string& line : lines)
-    context.Out.WriteLine(line);
+  for (std::size_t i = 2; i < context.Arguments.size(); ++i) {
+    context.Out.WriteLine(
+        (removed[i - 2] ? "SUCCESS: Removed From Archive: " : "ERROR: Not Found In Archive: ") +
+        FileNamePart(context.Arguments[i]));
+  }
 }

@@ -1,0 +1,71 @@
+// The name and path rules on arbitrary bytes: each result must have the shape its rule
+// promises, whatever the input.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "DirPath.h"
+#include "NameRules.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition)
+    std::abort();
+}
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\' || c == ':';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  char field[NameLength];
+  const std::string fieldBytes = input.ConsumeBytesAsString(NameLength);
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, fieldBytes.data(), fieldBytes.size());
+  const std::string requested = input.ConsumeRandomLengthString(64);
+  const std::string path = input.ConsumeRemainingBytesAsString();
+
+  // The name text: at most 24 bytes, no zero byte, no blank or control byte at either end,
+  // and a piece of the field as it stands.
+  const std::string text = EntryNameText(field);
+  Check(text.size() <= NameLength);
+  Check(text.find('\0') == std::string::npos);
+  if (!text.empty()) {
+    Check(static_cast<unsigned char>(text.front()) > 32);
+    Check(static_cast<unsigned char>(text.back()) > 32);
+    Check(std::string(field, NameLength).find(text) != std::string::npos);
+  }
+  Check(EntryNameView(field) == text);
+
+  // SameName is equality of the folded texts, reflexive and symmetric.
+  Check(SameName(text, text) && SameName(requested, requested));
+  Check(SameName(requested, text) == SameName(text, requested));
+  Check(SameName(requested, text) == (FoldedName(requested) == FoldedName(text)));
+
+  // The file-name part is a separator-free tail of the path.
+  const std::string part = FileNamePart(path);
+  Check(part.size() <= path.size());
+  Check(path.compare(path.size() - part.size(), part.size(), part) == 0);
+  for (char c : part)
+    Check(!IsSeparator(c));
+  Check(part.size() == path.size() || IsSeparator(path[path.size() - part.size() - 1]));
+
+  // The DIR path ends in ".dir" and keeps the IMG path up to its extension.
+  const std::string dirPath = DirPathFor(path);
+  Check(dirPath.size() >= 4 && dirPath.compare(dirPath.size() - 4, 4, ".dir") == 0);
+  const std::string stem = dirPath.substr(0, dirPath.size() - 4);
+  Check(path.compare(0, stem.size(), stem) == 0);
+  Check(stem.size() == path.size() || path[stem.size()] == '.');
+
+  // A directory path ends in a separator, and only one is ever added.
+  const std::string directory = DirectoryPathWithSeparator(path);
+  Check(!directory.empty() && IsSeparator(directory.back()));
+  Check(directory == path || directory.size() == path.size() + 1);
+  return 0;
+}

@@ -1,0 +1,383 @@
+// Every failure point of every command, one at a time: the k-th file operation of a kind
+// fails, for k = 1, 2, ... until a run no longer reaches k. After each run the pair is read
+// back from disk and must hold everything the run was not asked to change, byte for byte,
+// and every report line must have been true when it was printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "ArchiveState.h"
+#include "Exceptions.h"
+#include "FaultInjection.h"
+#include "NameRules.h"
+#include "ProgramRun.h"
+#include "TestSupport.h"
+#include "TextOutput.h"
+#include "VyxArchive.h"
+
+namespace {
+
+using test::TPairBytes;
+
+// Report lines kept in memory, each with the pair as it stood on disk when it was printed.
+class TSnapshotOutput : public TTextOutput {
+ public:
+  struct TLine {
+    std::string Text;
+    TPairBytes Pair;
+  };
+  explicit TSnapshotOutput(std::function<TPairBytes()> snapshot) : snapshot_(std::move(snapshot)) {}
+  void WriteLine(const std::string& text) override { lines.push_back({text, snapshot_()}); }
+  void Flush() override {}
+  std::vector<TLine> lines;
+
+ private:
+  std::function<TPairBytes()> snapshot_;
+};
+
+enum class TCommand { Add, Delete, Extract };
+
+struct TScenario {
+  const char* Title;
+  TCommand Command;
+  // Add: source file names; delete and extract: requested names.
+  std::vector<std::string> Names;
+};
+
+// The pair every run starts from: names that differ only in letter case, an entry of no
+// sectors, and data of several copy pieces.
+struct TOriginalEntry {
+  std::string Name;
+  std::size_t Bytes;
+};
+// Long names fill the records, so that a record written in part shows as a garbled one.
+const std::vector<TOriginalEntry> kOriginal = {
+    {"keep1-with-a-long-name", 3000},
+    {"a.bin", 2048},
+    {"b.bin", 130000},
+    {"keep2-with-a-long-name", 1},
+    {"c.bin", 5000},
+    {"A.BIN", 100},
+    {"keep3-with-a-long-name", 0},
+    {"keep4-with-a-long-name", 70000},
+};
+
+// What the add scenarios append: a new name, a replacement of two entries (a.bin and
+// A.BIN) with a source of several pieces, and an empty file.
+const std::map<std::string, std::size_t> kSources = {
+    {"new1.bin", 5000}, {"a.bin", 130000}, {"new2.bin", 0}};
+
+const std::vector<TScenario> kScenarios = {
+    {"add one", TCommand::Add, {"new1.bin"}},
+    {"add several with a replacement", TCommand::Add, {"new1.bin", "a.bin", "new2.bin"}},
+    {"delete one", TCommand::Delete, {"b.bin"}},
+    {"delete several",
+     TCommand::Delete,
+     {"a.bin", "c.bin", "missing.bin", "keep2-with-a-long-name"}},
+    {"extract several",
+     TCommand::Extract,
+     {"a.bin", "b.bin", "keep3-with-a-long-name", "missing", "c.bin"}},
+};
+
+struct TKindCase {
+  fault::TKind Kind;
+  const char* Title;
+};
+const std::vector<TKindCase> kKinds = {
+    {fault::TKind::OpenRefused, "open refused"}, {fault::TKind::ShortRead, "short read"},
+    {fault::TKind::ReadError, "read error"},     {fault::TKind::ShortWrite, "short write"},
+    {fault::TKind::WriteError, "write error"},   {fault::TKind::SetSizeFails, "length change"},
+};
+
+bool Matches(const std::string& requested, const std::string& nameText) {
+  return SameName(requested, nameText);
+}
+
+bool AnyMatches(const std::vector<std::string>& names, const std::string& nameText) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return Matches(n, nameText); });
+}
+
+class FailurePointSweep : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string img, dir;
+    unsigned seed = 1;
+    for (const TOriginalEntry& e : kOriginal) {
+      const std::string data = test::Pattern(e.Bytes, seed++);
+      dir += test::Record(static_cast<std::uint32_t>(img.size() / 2048),
+                          static_cast<std::uint32_t>((e.Bytes + 2047) / 2048), e.Name);
+      img += test::Padded(data);
+    }
+    original_ = {img, dir};
+    for (const auto& [name, bytes] : kSources)
+      sourceBytes_[name] = test::Pattern(bytes, seed++);
+  }
+
+  std::string ImgPath() const { return work_ / "pack.img"; }
+  std::string DirPath() const { return work_ / "pack.dir"; }
+  std::string OutDir() const { return work_ / "out"; }
+
+  // Lays the pair, the sources and the extraction folder afresh, with a file already at
+  // one target path so that a failed extraction can be seen to leave it alone.
+  void Lay() {
+    for (const auto& item : std::filesystem::directory_iterator(work_.Path())) {
+      std::filesystem::remove_all(item.path());
+    }
+    test::WriteFile(ImgPath(), original_.Img);
+    test::WriteFile(DirPath(), original_.Dir);
+    std::filesystem::create_directory(work_.Path() / "src");
+    for (const auto& [name, bytes] : sourceBytes_)
+      test::WriteFile(work_ / ("src/" + name), bytes);
+    std::filesystem::create_directory(OutDir());
+    test::WriteFile(OutDir() + "/b.bin", "a file the user had");
+  }
+
+  std::vector<std::string> Arguments(const TScenario& s) const {
+    std::vector<std::string> arguments = {ImgPath()};
+    switch (s.Command) {
+      case TCommand::Add:
+        arguments.push_back("/a");
+        for (const auto& n : s.Names)
+          arguments.push_back(work_ / ("src/" + n));
+        break;
+      case TCommand::Delete:
+        arguments.push_back("/d");
+        arguments.insert(arguments.end(), s.Names.begin(), s.Names.end());
+        break;
+      case TCommand::Extract:
+        arguments.push_back("/x");
+        arguments.push_back(OutDir());
+        arguments.insert(arguments.end(), s.Names.begin(), s.Names.end());
+        break;
+    }
+    return arguments;
+  }
+
+  // The data the last original entry of that name holds.
+  std::string OriginalData(const std::string& requested) const {
+    std::string data;
+    bool found = false;
+    for (const auto& r : test::Records(original_.Dir)) {
+      if (Matches(requested, r.NameText())) {
+        data = test::EntryData(original_.Img, r);
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << requested;
+    return data;
+  }
+
+  void CheckRun(const TScenario& s, int status, const std::string& report,
+                const std::vector<TSnapshotOutput::TLine>& lines);
+  void CheckLines(const TScenario& s, const std::vector<TSnapshotOutput::TLine>& lines);
+  void CheckPair(const TScenario& s, int status, const std::vector<TSnapshotOutput::TLine>& lines);
+
+  test::TTempDir work_;
+  TPairBytes original_;
+  std::map<std::string, std::string> sourceBytes_;
+};
+
+void FailurePointSweep::CheckRun(const TScenario& s, int status, const std::string& report,
+                                 const std::vector<TSnapshotOutput::TLine>& lines) {
+  ASSERT_FALSE(lines.empty());
+  const bool closed = lines[lines.size() - 2].Text == "SUCCESS: Archive Closed Successfully";
+  if (status == 0) {
+    EXPECT_EQ(report, "");
+    // The one failure that was delivered must show: as its own error line, never hidden
+    // behind success lines alone.
+    const bool anError =
+        std::any_of(lines.begin(), lines.end(), [](const TSnapshotOutput::TLine& l) {
+          return l.Text.rfind("ERROR: ", 0) == 0 &&
+                 l.Text.find("Not Found In Archive") == std::string::npos;
+        });
+    EXPECT_TRUE(anError) << "a failure was delivered and nothing reported it";
+    const bool openFailed = std::any_of(lines.begin(), lines.end(), [](const auto& l) {
+      return l.Text.rfind("ERROR: Cannot Open Archive: ", 0) == 0;
+    });
+    EXPECT_TRUE(closed || openFailed);
+  } else {
+    // Only the directory rewrite of add and delete is unguarded.
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(s.Command, TCommand::Extract);
+    EXPECT_EQ(report.rfind("Exception E", 0), 0u) << report;
+    EXPECT_FALSE(closed);
+  }
+  CheckLines(s, lines);
+  CheckPair(s, status, lines);
+}
+
+// Each line must have been true when it was printed.
+void FailurePointSweep::CheckLines(const TScenario& s,
+                                   const std::vector<TSnapshotOutput::TLine>& lines) {
+  const std::string added = "SUCCESS: Added To Archive: ";
+  const std::string cannotAdd = "ERROR: Cannot Add File: ";
+  const std::string removed = "SUCCESS: Removed From Archive: ";
+  const std::string extracted = "SUCCESS: Extracted From Archive: ";
+  const std::string cannotExtract = "ERROR: Cannot Extract File: ";
+  const std::string cannotOpen = "ERROR: Cannot Open Archive: ";
+  std::map<std::string, int> extractedCount;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& text = lines[i].Text;
+    const TPairBytes& pair = lines[i].Pair;
+    SCOPED_TRACE(text);
+    if (text.rfind(added, 0) == 0) {
+      const std::string name = text.substr(added.size());
+      const auto records = test::Records(pair.Dir);
+      // The newest record of that name holds the whole file.
+      auto last = std::find_if(records.rbegin(), records.rend(),
+                               [&](const auto& r) { return r.NameText() == name; });
+      ASSERT_NE(last, records.rend()) << "reported added but not in the DIR file";
+      EXPECT_EQ(test::EntryData(pair.Img, *last), test::Padded(sourceBytes_.at(name)));
+    } else if (text.rfind(cannotAdd, 0) == 0) {
+      // A failed add leaves both files exactly as they were before that argument.
+      ASSERT_GT(i, 0u);
+      EXPECT_TRUE(pair == lines[i - 1].Pair) << "a failed add changed the pair";
+    } else if (text.rfind(removed, 0) == 0) {
+      const std::string name = text.substr(removed.size());
+      for (const auto& r : test::Records(pair.Dir)) {
+        EXPECT_FALSE(Matches(name, r.NameText())) << "reported removed but still in the DIR";
+      }
+    } else if (text.rfind(extracted, 0) == 0) {
+      const std::string name = text.substr(extracted.size());
+      EXPECT_EQ(test::ReadFile(OutDir() + "/" + name), OriginalData(name));
+      ++extractedCount[name];
+    } else if (text.rfind(cannotExtract, 0) == 0) {
+      const std::string name = text.substr(cannotExtract.size());
+      const std::string target = OutDir() + "/" + name;
+      if (name == "b.bin") {
+        EXPECT_EQ(test::ReadFile(target), "a file the user had");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(target)) << "a failed extraction left a file";
+      }
+    } else if (text.rfind(cannotOpen, 0) == 0) {
+      EXPECT_TRUE(pair == original_);
+    }
+  }
+  if (s.Command == TCommand::Extract) {
+    // No temporary file is left behind, whatever failed.
+    std::set<std::string> expected = {"b.bin"};
+    for (const auto& [name, count] : extractedCount)
+      expected.insert(name);
+    std::set<std::string> present;
+    for (const auto& item : std::filesystem::directory_iterator(OutDir())) {
+      present.insert(item.path().filename().string());
+    }
+    EXPECT_EQ(present, expected);
+  }
+}
+
+void FailurePointSweep::CheckPair(const TScenario& s, int status,
+                                  const std::vector<TSnapshotOutput::TLine>& lines) {
+  // The pair opens afresh.
+  try {
+    TVYX3Archive reopened(ImgPath(), false);
+  } catch (const Exception& failure) {
+    ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
+  }
+  const TPairBytes after = test::ReadPair(ImgPath(), DirPath());
+  if (s.Command == TCommand::Extract) {
+    EXPECT_TRUE(after == original_) << "extraction changed the pair";
+    return;
+  }
+  // The IMG file only grows: every byte it held is still there.
+  ASSERT_GE(after.Img.size(), original_.Img.size());
+  EXPECT_EQ(after.Img.compare(0, original_.Img.size(), original_.Img), 0);
+
+  const auto before = test::Records(original_.Dir);
+  const auto now = test::Records(after.Dir);
+  EXPECT_EQ(after.Dir.size() % 32, 0u);
+  std::set<std::string> reported;
+  for (const auto& l : lines) {
+    for (const std::string prefix :
+         {"SUCCESS: Added To Archive: ", "SUCCESS: Removed From Archive: "}) {
+      if (l.Text.rfind(prefix, 0) == 0)
+        reported.insert(l.Text.substr(prefix.size()));
+    }
+  }
+  // Every record on disk is one that was there or one the run appended; nothing garbled.
+  std::set<std::string> known;
+  for (const auto& r : before)
+    known.insert(r.Raw);
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const bool appended = s.Command == TCommand::Add && sourceBytes_.count(now[i].NameText()) &&
+                          now[i].Offset * std::uint64_t{2048} >= original_.Img.size();
+    EXPECT_TRUE(known.count(now[i].Raw) || appended) << "record " << i << " is neither old nor new";
+    if (appended) {
+      // A new entry is complete, or it is not there at all.
+      EXPECT_EQ(test::EntryData(after.Img, now[i]),
+                test::Padded(sourceBytes_.at(now[i].NameText())));
+    }
+  }
+  // Every entry the run was not asked to change keeps its record and its data.
+  for (const auto& r : before) {
+    const bool asked = AnyMatches(s.Names, r.NameText());
+    const bool present =
+        std::any_of(now.begin(), now.end(), [&](const auto& n) { return n.Raw == r.Raw; });
+    if (!asked) {
+      EXPECT_TRUE(present) << "lost " << r.NameText();
+      continue;
+    }
+    const bool matchedReport =
+        std::any_of(reported.begin(), reported.end(),
+                    [&](const std::string& n) { return Matches(n, r.NameText()); });
+    if (!present) {
+      // Gone only when its removal or its replacement was reported, or when the run that
+      // was deleting it broke off in the unguarded rewrite; a replaced entry only once its
+      // successor is complete (checked above for every appended record).
+      const bool successor = std::any_of(now.begin(), now.end(), [&](const auto& n) {
+        return n.Offset * std::uint64_t{2048} >= original_.Img.size() &&
+               Matches(n.NameText(), r.NameText());
+      });
+      const bool brokenOffDelete = s.Command == TCommand::Delete && status == 1;
+      EXPECT_TRUE(matchedReport || brokenOffDelete || successor)
+          << r.NameText() << " vanished without a report";
+    } else if (status == 0 && matchedReport) {
+      EXPECT_FALSE(present) << r.NameText() << " was reported replaced or removed";
+    }
+  }
+}
+
+TEST_F(FailurePointSweep, EveryFailurePointOfEveryCommandLosesNothing) {
+  constexpr std::int64_t kMostPoints = 10000;  // far beyond any scenario; ends a runaway
+  std::int64_t exercised = 0;
+  for (const TScenario& s : kScenarios) {
+    for (const TKindCase& kind : kKinds) {
+      std::int64_t k = 1;
+      for (;; ++k) {
+        SCOPED_TRACE(std::string(s.Title) + ", " + kind.Title + " at operation " +
+                     std::to_string(k));
+        ASSERT_LT(k, kMostPoints);
+        Lay();
+        TSnapshotOutput out([this] { return test::ReadPair(ImgPath(), DirPath()); });
+        std::string report;
+        fault::Arm(kind.Kind, k);
+        const int status = RunProgram(Arguments(s), out, "Kestovar",
+                                      [&](const std::string& text) { report += text; });
+        const bool fired = fault::Fired();
+        fault::Disarm();
+        if (!fired) {
+          // A run the fault never reached is a plain run: it must have succeeded in full.
+          EXPECT_EQ(status, 0);
+          EXPECT_EQ(report, "");
+          CheckLines(s, out.lines);
+          break;
+        }
+        ++exercised;
+        CheckRun(s, status, report, out.lines);
+        if (HasFailure())
+          return;
+      }
+      std::cout << "  " << s.Title << ", " << kind.Title << ": " << (k - 1) << " failure points\n";
+    }
+  }
+  std::cout << "Failure points exercised: " << exercised << "\n";
+  EXPECT_GT(exercised, 0);
+}
+
+}  // namespace

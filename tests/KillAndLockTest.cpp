@@ -1,0 +1,181 @@
+// The real binary under the two things no in-process test can show: a SIGKILL at any
+// moment of a bulk run, and a second run on a pair that a first run still holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "ArchiveState.h"
+#include "EndToEnd.h"
+#include "Exceptions.h"
+#include "NameRules.h"
+#include "ProcessControl.h"
+#include "VyxArchive.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class KillTest : public EndToEndTest {
+ protected:
+  static constexpr int kEntries = 300;
+  static constexpr int kSources = 300;
+  static constexpr int kReplacements = 60;  // sources named like an existing entry
+  static constexpr int kDeletes = 250;
+
+  void SetUp() override {
+    std::mt19937 random(7);
+    std::string img, dir;
+    for (int i = 0; i < kEntries; ++i) {
+      const std::string data = test::Pattern(1 + random() % 6000, static_cast<unsigned>(i));
+      dir += test::Record(static_cast<std::uint32_t>(img.size() / 2048),
+                          static_cast<std::uint32_t>((data.size() + 2047) / 2048),
+                          "entry-" + std::to_string(i) + ".bin");
+      img += test::Padded(data);
+    }
+    original_ = {img, dir};
+    std::filesystem::create_directory(dir_.Path() / "src");
+    for (int i = 0; i < kSources; ++i) {
+      // Every fifth source replaces an entry; the rest are new names.
+      const std::string name =
+          i % 5 == 0 ? "ENTRY-" + std::to_string(i) + ".BIN" : "new-" + std::to_string(i) + ".bin";
+      sources_[name] = test::Pattern(random() % 9000, 1000u + static_cast<unsigned>(i));
+      test::WriteFile(dir_ / ("src/" + name), sources_[name]);
+      addArguments_.push_back("src/" + name);
+    }
+    for (int i = 0; i < kDeletes; ++i) {
+      // Most names match an entry, in scattered order; a few match nothing.
+      deleteArguments_.push_back(i % 10 == 9
+                                     ? "gone-" + std::to_string(i)
+                                     : "Entry-" + std::to_string((i * 7) % kEntries) + ".bin");
+    }
+  }
+
+  void Lay() { MakePair(original_.Img, original_.Dir); }
+
+  std::vector<std::string> Arguments(bool adding) const {
+    std::vector<std::string> arguments = {"pack.img", adding ? "/a" : "/d"};
+    const auto& names = adding ? addArguments_ : deleteArguments_;
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    return arguments;
+  }
+
+  // What must hold after any kill: the pair opens, every entry that was not being deleted
+  // or replaced is there byte for byte, every new entry is absent or complete, and no
+  // record is anything but an old one or a new one.
+  void CheckAfterKill(bool adding) {
+    try {
+      TVYX3Archive reopened(dir_ / "pack.img", false);
+    } catch (const Exception& failure) {
+      ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
+    }
+    const test::TPairBytes after = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
+    ASSERT_GE(after.Img.size(), original_.Img.size());
+    ASSERT_EQ(after.Img.compare(0, original_.Img.size(), original_.Img), 0);
+    const auto before = test::Records(original_.Dir);
+    const auto now = test::Records(after.Dir);
+    std::set<std::string> oldRecords, nowRecords, completeNewNames;
+    for (const auto& r : before)
+      oldRecords.insert(r.Raw);
+    for (const auto& r : now) {
+      nowRecords.insert(r.Raw);
+      if (oldRecords.count(r.Raw))
+        continue;
+      auto source = sources_.find(r.NameText());
+      ASSERT_TRUE(adding && source != sources_.end()) << "a record nobody wrote: " << r.NameText();
+      ASSERT_EQ(test::EntryData(after.Img, r), test::Padded(source->second))
+          << "a new entry is incomplete: " << r.NameText();
+      completeNewNames.insert(FoldedName(r.NameText()));
+    }
+    for (const auto& r : before) {
+      if (nowRecords.count(r.Raw))
+        continue;
+      const std::string folded = FoldedName(r.NameText());
+      if (adding) {
+        EXPECT_TRUE(completeNewNames.count(folded)) << r.NameText() << " lost without a successor";
+      } else {
+        const bool deleting =
+            std::any_of(deleteArguments_.begin(), deleteArguments_.end(),
+                        [&](const std::string& n) { return SameName(n, r.NameText()); });
+        EXPECT_TRUE(deleting) << r.NameText() << " lost but not being deleted";
+      }
+    }
+  }
+
+  test::TPairBytes original_;
+  std::map<std::string, std::string> sources_;
+  std::vector<std::string> addArguments_, deleteArguments_;
+};
+
+TEST_F(KillTest, KilledAtRandomMomentsLosesNothing) {
+  constexpr int kTrials = 240;  // half of them adding, half deleting
+  // How long an uninterrupted run takes, so the kills spread over the whole of it.
+  Clock::duration runTime[2];
+  for (bool adding : {false, true}) {
+    Lay();
+    const auto start = Clock::now();
+    os::TChildResult result = Run(Arguments(adding));
+    runTime[adding] = Clock::now() - start;
+    ASSERT_EQ(result.ExitCode, 0);
+    CheckAfterKill(adding);
+  }
+  const unsigned seed = std::random_device{}();
+  std::mt19937_64 random(seed);
+  int killed = 0, finished = 0;
+  for (int trial = 0; trial < kTrials && !HasFailure(); ++trial) {
+    const bool adding = trial % 2 == 0;
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", seed " + std::to_string(seed));
+    Lay();
+    const auto delay = std::chrono::microseconds(
+        random() %
+        (std::chrono::duration_cast<std::chrono::microseconds>(runTime[adding]).count() + 1));
+    os::TRunningChild child(test::KestovarBinary(), Arguments(adding), dir_.Path().string(), false);
+    std::this_thread::sleep_for(delay);
+    child.Kill();
+    (child.Wait() == -1 ? killed : finished)++;
+    CheckAfterKill(adding);
+  }
+  std::cout << "Kill trials: " << killed + finished << " (" << killed << " killed mid-run, "
+            << finished << " had already finished)\n";
+}
+
+// While one run holds the pair, a second run on it is refused and changes nothing. The
+// first run is held in the middle of its output: it prints more than a pipe holds, and its
+// output is not read until the second run is over.
+class LockTest : public EndToEndTest {};
+
+TEST_F(LockTest, SecondRunOnAHeldPairCannotOpenItAndChangesNothing) {
+  MakePair(test::Padded("old"), test::Record(0, 1, "a.bin"));
+  test::WriteFile(dir_ / "b.bin", "new data");
+  std::vector<std::string> first = {"pack.img", "/a", "b.bin"};
+  for (int i = 0; i < 3000; ++i)
+    first.push_back("missing/" + std::string(60, 'x') + std::to_string(i));
+  os::TRunningChild holder(test::KestovarBinary(), first, dir_.Path().string(), true);
+  std::string held = holder.ReadStdoutUntil("SUCCESS: Add Mode Selected");
+  ASSERT_NE(held.find("SUCCESS: Archive Opened Successfully"), std::string::npos);
+  const test::TPairBytes whileHeld = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
+
+  for (const std::vector<std::string>& second :
+       {std::vector<std::string>{"pack.img", "/d", "a.bin"},
+        std::vector<std::string>{"pack.img", "/a", "b.bin"},
+        std::vector<std::string>{"pack.img", "/x", ".", "a.bin"}}) {
+    os::TChildResult result = Run(second);
+    EXPECT_EQ(test::Lines(result.Stdout)[8], "ERROR: Cannot Open Archive: pack.img");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == whileHeld);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.bin"));
+
+  held += holder.ReadStdoutToEnd();
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_NE(held.find("SUCCESS: Added To Archive: b.bin\r\n"), std::string::npos);
+  EXPECT_NE(held.find("SUCCESS: Archive Closed Successfully\r\n"), std::string::npos);
+  EXPECT_EQ(Dir(), test::Record(0, 1, "a.bin") + test::Record(1, 1, "b.bin"));
+}
+
+}  // namespace
