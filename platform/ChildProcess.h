@@ -20,10 +20,21 @@ struct TChildResult {
 };
 
 // Runs `program` (an absolute path) with `arguments` in `workDir`, standard input empty.
+// On Windows the arguments are joined into one command line: an argument that is empty or
+// holds a blank or control character is put between double quotes, unless it holds a double
+// quote itself, in which case it goes on the line exactly as given (so a test can write
+// the quoting it wants to try).
 TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& workDir, TChildStdout stdoutKind = TChildStdout::Capture);
 
 // Creates a named pipe; false where the platform has none.
 bool MakeFifo(const std::string& path);
+
+// The platform the tests run on, for expectations that differ between the two.
+enum class TPlatform { Posix, Windows };
+TPlatform CurrentPlatform();
+// Whether paths and arguments are in a code page of double-byte characters (on Windows, the
+// ANSI code page; never on POSIX).
+bool DoubleByteCodePage();
 
 }  // namespace os

@@ -90,4 +90,12 @@ bool MakeFifo(const std::string& path) {
   return ::mkfifo(path.c_str(), 0666) == 0;
 }
 
+TPlatform CurrentPlatform() {
+  return TPlatform::Posix;
+}
+
+bool DoubleByteCodePage() {
+  return false;
+}
+
 }  // namespace os

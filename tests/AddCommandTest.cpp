@@ -58,7 +58,8 @@ TEST_F(AddCommandTest, ReplacesEntriesOfTheSameNameAndKeepsTheOldData) {
         TCase{dir_ / "sub/FILE.TXT", "FILE.TXT", "NEW"}}) {
     SCOPED_TRACE(t.path);
     MakePair(old, a + b + c);
-    ExpectRun(Run({"pack.img", "/A", t.path}), AddLines({"SUCCESS: Added To Archive: " + t.name}));
+    ExpectRun(Run({"pack.img", "/A", test::NativeSeparators(t.path)}),
+              AddLines({"SUCCESS: Added To Archive: " + t.name}));
     EXPECT_TRUE(test::SameBytes(Dir(), b + Record(3, 1, t.name)));
     EXPECT_TRUE(test::SameBytes(Img(), old + Padded(t.data)));
   }
@@ -67,12 +68,17 @@ TEST_F(AddCommandTest, ReplacesEntriesOfTheSameNameAndKeepsTheOldData) {
 TEST_F(AddCommandTest, SameFileTwiceLeavesOneEntryAndGrowsTheImgTwice) {
   MakePair("", Record(0, 0, "other"));
   test::WriteFile(dir_ / "twice", "1234");
-  ExpectRun(Run({"pack.img", "-a", "twice", "TWICE"}),
-            AddLines({"SUCCESS: Added To Archive: twice", "ERROR: File Not Found: TWICE"}));
-  ExpectRun(Run({"pack.img", "-a", "twice", "./twice"}),
+  // Windows finds a file whatever the letter case of its name; POSIX does not.
+  const bool anyCase = test::RunsHere(test::TOn::Windows);
+  ExpectRun(
+      Run({"pack.img", "-a", "twice", "TWICE"}),
+      AddLines({"SUCCESS: Added To Archive: twice",
+                anyCase ? "SUCCESS: Added To Archive: TWICE" : "ERROR: File Not Found: TWICE"}));
+  ExpectRun(Run({"pack.img", "-a", "twice", test::NativeSeparators("./twice")}),
             AddLines({"SUCCESS: Added To Archive: twice", "SUCCESS: Added To Archive: twice"}));
-  EXPECT_TRUE(test::SameBytes(Dir(), Record(0, 0, "other") + Record(2, 1, "twice")));
-  EXPECT_EQ(Img().size(), 3u * 2048);
+  const std::uint32_t last = anyCase ? 3 : 2;
+  EXPECT_TRUE(test::SameBytes(Dir(), Record(0, 0, "other") + Record(last, 1, "twice")));
+  EXPECT_EQ(Img().size(), (last + 1) * 2048u);
 }
 
 // The stored name is cut to 24 bytes and the comparison uses the whole name, so a long
@@ -93,10 +99,14 @@ TEST_F(AddCommandTest, NamesThatCannotMatchTheirEntryAreAppendedAgain) {
 TEST_F(AddCommandTest, AnythingButARegularFileIsNotFoundAndTouchesNothing) {
   MakePair(test::Pattern(2048, 4), Record(0, 1, "folder") + "rem");
   fs::create_directory(dir_.Path() / "folder");
-  ASSERT_TRUE(os::MakeFifo(dir_ / "fifo"));
-  ExpectRun(Run({"pack.img", "/a", "missing.txt", "folder", "fifo", "sub/none"}),
+  // Windows has no named pipes inside folders; there "fifo" is simply missing.
+  if (test::RunsHere(test::TOn::Posix)) {
+    ASSERT_TRUE(os::MakeFifo(dir_ / "fifo"));
+  }
+  const std::string subNone = test::NativeSeparators("sub/none");
+  ExpectRun(Run({"pack.img", "/a", "missing.txt", "folder", "fifo", subNone}),
             AddLines({"ERROR: File Not Found: missing.txt", "ERROR: File Not Found: folder",
-                      "ERROR: File Not Found: fifo", "ERROR: File Not Found: sub/none"}));
+                      "ERROR: File Not Found: fifo", "ERROR: File Not Found: " + subNone}));
   EXPECT_TRUE(test::SameBytes(Img(), test::Pattern(2048, 4)));
   EXPECT_EQ(Dir(), Record(0, 1, "folder") + "rem");
 }
@@ -104,6 +114,12 @@ TEST_F(AddCommandTest, AnythingButARegularFileIsNotFoundAndTouchesNothing) {
 TEST_F(AddCommandTest, AddingTheArchiveOwnImgStoresItsBytesFromBeforeTheStep) {
   const std::string img = test::Pattern(2 * 2048, 5);
   MakePair(img, Record(0, 2, "old"));
+  if (test::RunsHere(test::TOn::Windows)) {
+    // The archive holds its IMG file with no sharing: it cannot be opened as a source.
+    ExpectRun(Run({"pack.img", "/a", "pack.img"}), AddLines({"ERROR: Cannot Add File: pack.img"}));
+    EXPECT_TRUE(test::SameBytes(Img(), img));
+    return;
+  }
   ExpectRun(Run({"pack.img", "/a", "pack.img"}), AddLines({"SUCCESS: Added To Archive: pack.img"}));
   EXPECT_TRUE(test::SameBytes(Img(), img + img));
 }
@@ -135,7 +151,7 @@ TEST_F(AddCommandTest, BulkAddMatchesTheOneByOneResult) {
   for (int i = 0; i < 300; i += 10) {
     const std::string name = "F" + std::to_string(i);
     test::WriteFile(dir_ / ("in/" + name), "");
-    arguments.push_back("in/" + name);
+    arguments.push_back(test::NativeSeparators("in/" + name));
     lines.push_back("SUCCESS: Added To Archive: " + name);
     expectedDir += Record(0, 0, name);
   }

@@ -42,6 +42,7 @@ TEST_F(ArchiveEditsTest, AppendsToAnEmptyPair) {
   archive->AddEntry("a", *Source("abc"));
   EXPECT_EQ(EntryAt(*archive, 0).Offset, 0u);
   EXPECT_EQ(EntryAt(*archive, 0).Index, 0);
+  archive.reset();  // where share modes exist, the files can be read only once it lets go
   EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 1, "a")));
 }
 
@@ -82,6 +83,13 @@ TEST_F(ArchiveEditsTest, AddingTheArchiveOwnFilesStoresTheirBytesBeforeTheStep) 
   const std::string img = test::Pattern(4096, 6);
   const std::string dir = test::Record(0, 2, "self");
   MakePair(img, dir);
+  if (test::RunsHere(test::TOn::Windows)) {
+    // The archive holds its files with no sharing, so not even it can open them again.
+    auto archive = Open();
+    EXPECT_THROW(TFileStream(ImgPath(), TFileStream::TMode::OpenReadShared), EFOpenError);
+    EXPECT_THROW(TFileStream(dir_ / "pack.dir", TFileStream::TMode::OpenReadShared), EFOpenError);
+    return;
+  }
   {
     auto archive = Open();
     archive->AddEntry(
@@ -125,11 +133,16 @@ TEST_F(ArchiveEditsTest, FailedAppendLeavesBothFilesAsTheyWere) {
       EXPECT_TRUE(fault::Fired());
       fault::Disarm();
       EXPECT_EQ(archive->EntryCount(), 2);
-      EXPECT_TRUE(test::SameBytes(Img(), img));
-      EXPECT_TRUE(test::SameBytes(Dir(), dir));
       // The archive stays usable.
       archive->AddEntry("later", *Source("x"));
       EXPECT_EQ(archive->EntryCount(), 3);
+      // Where share modes exist the files can be read only once the archive lets go; the
+      // later entry then stands where the failed one would have: the next whole sector of
+      // the IMG file and the next record of the DIR file.
+      archive.reset();
+      EXPECT_TRUE(test::SameBytes(
+          Img(), img + std::string(3 * 2048 - img.size(), '\0') + "x" + std::string(2047, '\0')));
+      EXPECT_TRUE(test::SameBytes(Dir(), records + test::Record(3, 1, "later")));
     }
   }
 }
@@ -266,6 +279,7 @@ TEST_F(ArchiveEditsTest, MarkedEntriesCountUntilPurged) {
   ASSERT_EQ(archive->EntryCount(), 2);
   EXPECT_EQ(EntryAt(*archive, 0).Index, 0);
   EXPECT_EQ(EntryAt(*archive, 1).Index, 1);
+  archive.reset();
   EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 0, "b") + test::Record(0, 0, "c")));
 }
 

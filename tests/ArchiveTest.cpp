@@ -66,6 +66,7 @@ TEST_F(ArchiveTest, ExtractCopiesWholeSectorsFromTheEntryOffset) {
   auto archive = Open();
   auto target = Target();
   archive->ExtractEntry(0, *target);
+  target.reset();  // where share modes exist, nobody else reads it while it is open
   EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "target"), img.substr(2048, 3 * 2048)));
   // No data: nothing is read, however far past the end the offset lies.
   auto empty = Target("empty");
@@ -87,6 +88,7 @@ TEST_F(ArchiveTest, ExtractPastTheEndKeepsOnlyTheWholePiecesBeforeIt) {
     auto target = Target();
     EXPECT_THROW(archive->ExtractEntry(0, *target), EReadError);
     EXPECT_EQ(target->Size(), c.written);
+    target.reset();
     EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "target"),
                                 test::Pattern(c.imgBytes, 4).substr(0, c.written)));
     // The archive stays usable and unchanged.
@@ -148,6 +150,7 @@ TEST_F(ArchiveTest, ExtractsEntriesBeyondFourGibibytes) {
   auto archive = Open();
   auto target = Target();
   archive->ExtractEntry(0, *target);
+  target.reset();
   EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "target"), data));
 }
 

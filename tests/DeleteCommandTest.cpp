@@ -41,7 +41,8 @@ TEST_F(DeleteCommandTest, RemovesEveryMatchingEntryAndReportsEachNameOnce) {
     SCOPED_TRACE(testing::PrintToString(c.names));
     MakePair(img_, a_ + b_ + c_ + d_ + "trailing");
     std::vector<std::string> arguments = {"pack.img", "/d"};
-    arguments.insert(arguments.end(), c.names.begin(), c.names.end());
+    for (const std::string& name : c.names)
+      arguments.push_back(test::NativeSeparators(name));
     std::vector<std::string> middle = {"SUCCESS: Delete Mode Selected"};
     middle.insert(middle.end(), c.lines.begin(), c.lines.end());
     ExpectRun(Run(arguments), OpenedRun(middle));

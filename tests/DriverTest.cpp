@@ -43,9 +43,13 @@ TEST_F(DriverTest, EmptyArgumentsAreDroppedAndNotCounted) {
 
 TEST_F(DriverTest, NoFileAtArgumentOneIsReportedWithThePathAsTyped) {
   std::filesystem::create_directory(dir_.Path() / "folder.img");
-  ASSERT_TRUE(os::MakeFifo(dir_ / "fifo.img"));
-  test::WriteFile(dir_ / "fifo.dir", "");
-  for (std::string path : {"missing.img", "folder.img", "fifo.img", "./nowhere/x.img"}) {
+  std::vector<std::string> paths = {"missing.img", "folder.img", "./nowhere/x.img", "folder.img\\"};
+  if (test::RunsHere(test::TOn::Posix)) {
+    ASSERT_TRUE(os::MakeFifo(dir_ / "fifo.img"));
+    test::WriteFile(dir_ / "fifo.dir", "");
+    paths.push_back("fifo.img");
+  }
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     ExpectRun(Run({path, "/x", "out"}), Concat({BannerLines(),
                                                 StatusLines(),
@@ -70,14 +74,33 @@ TEST_F(DriverTest, PairThatCannotBeOpenedIsReportedAndLeftUnchanged) {
   EXPECT_EQ(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x"));
 }
 
+TEST_F(DriverTest, PairHeldInThisProcessCannotBeOpenedAgain) {
+  MakePair("", test::Record(0, 0, "a"));
+  {
+    TVYX3Archive holder(dir_ / "pack.img", false);
+    ExpectRun(Run({"pack.img", "/d", "a"}), Concat({BannerLines(),
+                                                    StatusLines(),
+                                                    {"ERROR: Cannot Open Archive: pack.img", ""},
+                                                    UsageLines()}));
+  }
+  // Read once the holder is gone: where share modes exist it keeps this process out too.
+  EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
+}
+
 TEST_F(DriverTest, PairHeldByAnotherProcessCannotBeOpened) {
   MakePair("", test::Record(0, 0, "a"));
-  TVYX3Archive holder(dir_ / "pack.img", false);
-  ExpectRun(Run({"pack.img", "/d", "a"}), Concat({BannerLines(),
-                                                  StatusLines(),
-                                                  {"ERROR: Cannot Open Archive: pack.img", ""},
-                                                  UsageLines()}));
+  {
+    test::THeldPair holder(dir_ / "pack.img");
+    ASSERT_TRUE(holder.Holding());
+    ExpectRun(Run({"pack.img", "/d", "a"}), Concat({BannerLines(),
+                                                    StatusLines(),
+                                                    {"ERROR: Cannot Open Archive: pack.img", ""},
+                                                    UsageLines()}));
+  }
   EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
+  // Once it has let go, the pair opens again.
+  ExpectRun(Run({"pack.img", "/d", "a"}),
+            OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: a"}));
 }
 
 TEST_F(DriverTest, DirFileIsFoundUnderOtherLetterCaseWhenItIsTheOnlyOne) {
@@ -87,14 +110,18 @@ TEST_F(DriverTest, DirFileIsFoundUnderOtherLetterCaseWhenItIsTheOnlyOne) {
             OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: x"}));
   EXPECT_EQ(test::ReadFile(dir_ / "GAME.DIR"), "");
 
-  // Two candidates and none at the derived path: which one is meant cannot be told.
-  test::WriteFile(dir_ / "TWO.IMG", "");
-  test::WriteFile(dir_ / "TWO.DIR", "");
-  test::WriteFile(dir_ / "two.DIR", "");
-  ExpectRun(Run({"TWO.IMG", "/d", "x"}), Concat({BannerLines(),
-                                                 StatusLines(),
-                                                 {"ERROR: Cannot Open Archive: TWO.IMG", ""},
-                                                 UsageLines()}));
+  // Where letter case counts, two candidates and none at the derived path leave unclear
+  // which one is meant. Windows itself matches names without regard to case and the
+  // derived path finds the file.
+  if (test::RunsHere(test::TOn::Posix)) {
+    test::WriteFile(dir_ / "TWO.IMG", "");
+    test::WriteFile(dir_ / "TWO.DIR", "");
+    test::WriteFile(dir_ / "two.DIR", "");
+    ExpectRun(Run({"TWO.IMG", "/d", "x"}), Concat({BannerLines(),
+                                                   StatusLines(),
+                                                   {"ERROR: Cannot Open Archive: TWO.IMG", ""},
+                                                   UsageLines()}));
+  }
 }
 
 TEST_F(DriverTest, InvalidModesCloseTheArchiveUntouchedAndShowUsage) {
@@ -142,7 +169,10 @@ TEST_F(DriverTest, EveryModeFormSelectsItsCommand) {
 
 TEST_F(DriverTest, ValuesArePrintedByteForByte) {
   MakePair("", "");
-  const std::string name = "caf\xe9 \"q\" %s\x01";
+  // A Windows command line cannot carry a double quote or a control character inside an
+  // argument: quotes group and are removed, control characters split.
+  const std::string name = test::RunsHere(test::TOn::Windows) ? std::string("caf\xe9 %s\xff\x80")
+                                                              : "caf\xe9 \"q\" %s\x01";
   ExpectRun(Run({"pack.img", "/d", name}),
             OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: " + name}));
 }
@@ -150,6 +180,7 @@ TEST_F(DriverTest, ValuesArePrintedByteForByte) {
 // A write to standard output that fails ends the run with the report and status 1.
 TEST_F(DriverTest, FailedOutputIsReportedOnStandardErrorWithStatusOne) {
   MakePair("", "");
+  const std::string module = test::RunsHere(test::TOn::Windows) ? "Kestovar.exe" : "Kestovar";
   struct TOutputCase {
     os::TChildStdout kind;
     std::string message;
@@ -160,7 +191,7 @@ TEST_F(DriverTest, FailedOutputIsReportedOnStandardErrorWithStatusOne) {
          std::vector<std::vector<std::string>>{{}, {"pack.img", "/d", "x"}}) {
       os::TChildResult result = Run(arguments, c.kind);
       EXPECT_EQ(result.ExitCode, 1);
-      EXPECT_EQ(result.Stderr, "Exception EInOutError in module Kestovar at 00000000.\r\n" +
+      EXPECT_EQ(result.Stderr, "Exception EInOutError in module " + module + " at 00000000.\r\n" +
                                    c.message + "\r\n\r\n");
     }
   }

@@ -60,7 +60,8 @@ TEST_F(ExtractCommandTest, LastMatchingEntryWinsAndTheFileBearsTheRequestedCase)
 
 TEST_F(ExtractCommandTest, DirectoryPartOfANameIsDropped) {
   ExpectRun(
-      Run({"pack.img", "/x", "out", "deep/sub/other.bin", "C:\\x\\other.bin"}),
+      Run({"pack.img", "/x", "out", test::NativeSeparators("deep/sub/other.bin"),
+           "C:\\x\\other.bin"}),
       OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: other.bin",
                  "SUCCESS: Extracted From Archive: other.bin"}));
   EXPECT_EQ(OutNames(), (std::vector<std::string>{"other.bin"}));
@@ -80,7 +81,8 @@ TEST_F(ExtractCommandTest, FailuresLeaveNoPartialFileAndTheRunGoesOn) {
   test::WriteFile(dir_ / "out/beyond", "keep me");
   fs::create_directory(dir_.Path() / "out/sub");
   ExpectRun(
-      Run({"pack.img", "/x", "out", "beyond", "sub", "missing", "ends/", "other.bin"}),
+      Run({"pack.img", "/x", "out", "beyond", "sub", "missing", test::NativeSeparators("ends/"),
+           "other.bin"}),
       OpenedRun({"SUCCESS: Extract Mode Selected", "ERROR: Cannot Extract File: beyond",
                  "ERROR: Cannot Extract File: sub", "ERROR: Not Found In Archive: missing",
                  "ERROR: Cannot Extract File: ", "SUCCESS: Extracted From Archive: other.bin"}));
@@ -99,9 +101,9 @@ TEST_F(ExtractCommandTest, MissingTargetDirectoryStopsBeforeAnyName) {
        {TCase{"missing", "missing/"}, TCase{"missing/", "missing/"},
         TCase{"plain.txt", "plain.txt/"}, TCase{"out/other.bin", "out/other.bin/"}}) {
     SCOPED_TRACE(c.argument);
-    ExpectRun(
-        Run({"pack.img", "/x", c.argument, "file.txt"}),
-        OpenedRun({"SUCCESS: Extract Mode Selected", "ERROR: Cannot Find Directory: " + c.shown}));
+    ExpectRun(Run({"pack.img", "/x", test::NativeSeparators(c.argument), "file.txt"}),
+              OpenedRun({"SUCCESS: Extract Mode Selected",
+                         "ERROR: Cannot Find Directory: " + test::NativeSeparators(c.shown)}));
   }
   EXPECT_TRUE(OutNames().empty());
 }

@@ -1,12 +1,16 @@
-// The name and path rules every command relies on, on the POSIX build.
+// The name and path rules every command relies on, with the rows that differ between POSIX
+// and Windows marked for their platform.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "DirPath.h"
 #include "NameRules.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -144,7 +148,10 @@ TEST(NameMatcherTest, AgreesWithSameNameOnFieldsNearTheEdges) {
 struct TPathCase {
   std::string path;
   std::string expected;
+  test::TOn on = test::TOn::Both;
 };
+
+using test::TOn;
 
 class FileNamePartTest : public testing::TestWithParam<TPathCase> {};
 
@@ -152,15 +159,22 @@ TEST_P(FileNamePartTest, TakesWhatFollowsTheLastSeparator) {
   EXPECT_EQ(FileNamePart(GetParam().path), GetParam().expected);
 }
 
-// On POSIX the forward slash separates too, beside the backslash and the colon.
+// `\` and `:` separate everywhere; on POSIX the forward slash does too, while on Windows it
+// is an ordinary character of the name.
 INSTANTIATE_TEST_SUITE_P(Paths, FileNamePartTest,
-                         testing::Values(TPathCase{"C:\\data\\file.txt", "file.txt"},
-                                         TPathCase{"C:file.txt", "file.txt"},
-                                         TPathCase{"file.txt", "file.txt"},
-                                         TPathCase{"data/file.txt", "file.txt"},
-                                         TPathCase{"/abs/dir/FILE.TXT", "FILE.TXT"},
-                                         TPathCase{"C:\\data\\", ""}, TPathCase{"sub/", ""},
-                                         TPathCase{"a:b/c\\d", "d"}));
+                         testing::ValuesIn(test::RowsHere<TPathCase>({
+                             {"C:\\data\\file.txt", "file.txt"},
+                             {"C:file.txt", "file.txt"},
+                             {"file.txt", "file.txt"},
+                             {"C:\\data\\", ""},
+                             {"a:b/c\\d", "d"},
+                             {"data/file.txt", "file.txt", TOn::Posix},
+                             {"/abs/dir/FILE.TXT", "FILE.TXT", TOn::Posix},
+                             {"sub/", "", TOn::Posix},
+                             {"data/file.txt", "data/file.txt", TOn::Windows},
+                             {"C:\\data\\sub/file.txt", "sub/file.txt", TOn::Windows},
+                             {"sub/", "sub/", TOn::Windows},
+                         })));
 
 class DirPathTest : public testing::TestWithParam<TPathCase> {};
 
@@ -168,31 +182,78 @@ TEST_P(DirPathTest, ReplacesTheExtensionOfTheLastPart) {
   EXPECT_EQ(DirPathFor(GetParam().path), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, DirPathTest,
-    testing::Values(TPathCase{"pack.img", "pack.dir"}, TPathCase{"PACK.IMG", "PACK.dir"},
-                    TPathCase{"C:\\data.old\\pack", "C:\\data.old\\pack.dir"},
-                    TPathCase{"pack.tar.img", "pack.tar.dir"}, TPathCase{"pack.", "pack.dir"},
-                    TPathCase{"pack", "pack.dir"}, TPathCase{"data.old/pack", "data.old/pack.dir"},
-                    TPathCase{"C:\\data.old/pack", "C:\\data.old/pack.dir"},
-                    TPathCase{"pack.dir", "pack.dir"}, TPathCase{"dir.d/", "dir.d/.dir"}));
+INSTANTIATE_TEST_SUITE_P(Paths, DirPathTest,
+                         testing::ValuesIn(test::RowsHere<TPathCase>({
+                             {"pack.img", "pack.dir"},
+                             {"PACK.IMG", "PACK.dir"},
+                             {"C:\\data.old\\pack", "C:\\data.old\\pack.dir"},
+                             {"pack.tar.img", "pack.tar.dir"},
+                             {"pack.", "pack.dir"},
+                             {"pack", "pack.dir"},
+                             {"pack.dir", "pack.dir"},
+                             {"C:pack", "C:pack.dir"},
+                             {"data.old/pack", "data.old/pack.dir", TOn::Posix},
+                             {"C:\\data.old/pack", "C:\\data.old/pack.dir", TOn::Posix},
+                             {"dir.d/", "dir.d/.dir", TOn::Posix},
+                             {"data.old/pack", "data.dir", TOn::Windows},
+                             {"C:\\data.old/pack", "C:\\data.dir", TOn::Windows},
+                             {"dir.d/", "dir.dir", TOn::Windows},
+                         })));
 
-struct TDirectoryCase {
-  std::string argument;
-  std::string expected;
-};
-
-class DirectoryPathTest : public testing::TestWithParam<TDirectoryCase> {};
+class DirectoryPathTest : public testing::TestWithParam<TPathCase> {};
 
 TEST_P(DirectoryPathTest, AppendsTheSeparatorOnce) {
-  EXPECT_EQ(DirectoryPathWithSeparator(GetParam().argument), GetParam().expected);
+  EXPECT_EQ(DirectoryPathWithSeparator(GetParam().path), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DirectoryPathTest,
-                         testing::Values(TDirectoryCase{"out", "out/"},
-                                         TDirectoryCase{"out/", "out/"},
-                                         TDirectoryCase{"/tmp/out", "/tmp/out/"},
-                                         TDirectoryCase{"plain.txt", "plain.txt/"},
-                                         TDirectoryCase{"out\\", "out\\/"}));
+                         testing::ValuesIn(test::RowsHere<TPathCase>({
+                             {"out", "out/", TOn::Posix},
+                             {"out/", "out/", TOn::Posix},
+                             {"/tmp/out", "/tmp/out/", TOn::Posix},
+                             {"plain.txt", "plain.txt/", TOn::Posix},
+                             {"out\\", "out\\/", TOn::Posix},
+                             {"C:\\out", "C:\\out\\", TOn::Windows},
+                             {"C:\\out\\", "C:\\out\\", TOn::Windows},
+                             {"out", "out\\", TOn::Windows},
+                             {"C:", "C:\\", TOn::Windows},
+                             {"C:\\out\\file.txt", "C:\\out\\file.txt\\", TOn::Windows},
+                             {"out/", "out/\\", TOn::Windows},
+                         })));
+
+// In a double-byte code page (Shift-JIS here) the second byte of a character may have the
+// value of `\`; it is part of the character, not a separator. Elsewhere the same bytes are
+// two characters and the second one separates.
+struct TDoubleByteCase {
+  const char* label;
+  std::function<std::string(const std::string&)> rule;
+  std::string path;
+  std::string doubleByte;
+  std::string singleByte;
+  test::TOn on = test::TOn::Both;
+};
+
+class DoubleByteTest : public testing::TestWithParam<TDoubleByteCase> {};
+
+TEST_P(DoubleByteTest, SecondByteIsNoSeparator) {
+  const TDoubleByteCase& c = GetParam();
+  // The run set up to be in a double-byte code page must really be in one.
+  if (std::getenv("KESTOVAR_EXPECT_DOUBLE_BYTE") != nullptr) {
+    ASSERT_TRUE(os::DoubleByteCodePage());
+  }
+  EXPECT_EQ(c.rule(c.path), os::DoubleByteCodePage() ? c.doubleByte : c.singleByte);
+}
+
+// 0x83 0x5C is the katakana "so" in Shift-JIS.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DoubleByteTest,
+    testing::ValuesIn(test::RowsHere<TDoubleByteCase>({
+        {"FileNamePart", FileNamePart, "C:\\\x83\x5c.txt", "\x83\x5c.txt", ".txt"},
+        {"DirPath", DirPathFor, "x.old\x83\x5cpack", "x.dir", "x.old\x83\x5cpack.dir"},
+        // The separator that is appended is the platform's own.
+        {"DirectoryPath", DirectoryPathWithSeparator, "out\x83\x5c", "out\x83\x5c\\", "out\x83\x5c",
+         test::TOn::Windows},
+    })),
+    [](const auto& info) { return info.param.label; });
 
 }  // namespace

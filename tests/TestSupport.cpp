@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -117,6 +119,42 @@ std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {
 }
 
 std::string KestovarBinary() { return KESTOVAR_BINARY; }
+
+bool RunsHere(TOn on) {
+  switch (on) {
+    case TOn::Posix:
+      return os::CurrentPlatform() == os::TPlatform::Posix;
+    case TOn::Windows:
+      return os::CurrentPlatform() == os::TPlatform::Windows;
+    case TOn::Both:
+      break;
+  }
+  return true;
+}
+
+THeldPair::THeldPair(const std::string& imgPath) : marker_(imgPath + ".held") {
+  const std::string folder = std::filesystem::path(imgPath).parent_path().string();
+  holder_ = std::thread([this, imgPath, folder] {
+    os::RunChild(KESTOVAR_HOLD_PAIR, {imgPath, marker_}, folder);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(marker_) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  holding_ = std::filesystem::exists(marker_);
+}
+
+THeldPair::~THeldPair() {
+  std::error_code ignored;
+  std::filesystem::remove(marker_, ignored);
+  holder_.join();
+}
+
+std::string NativeSeparators(std::string path) {
+  if (RunsHere(TOn::Windows))
+    std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
 
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -50,6 +51,24 @@ std::vector<std::string> UsageLines();
 // The lines of a run that opened the archive: banner, status, opened, `middle`, closed.
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle);
 
+// Which platforms a row of a table of cases holds for.
+enum class TOn { Both, Posix, Windows };
+bool RunsHere(TOn on);
+// The rows of `rows` (each with a field `on`) that hold for the platform the tests run on.
+template <class TRow>
+std::vector<TRow> RowsHere(std::vector<TRow> rows) {
+  std::vector<TRow> here;
+  for (auto& row : rows) {
+    if (RunsHere(row.on))
+      here.push_back(std::move(row));
+  }
+  return here;
+}
+
+// `path` with each `/` turned into the platform's own separator (`\` on Windows), for
+// cases whose point is a separator, not which character it is.
+std::string NativeSeparators(std::string path);
+
 // The path of the built tool.
 std::string KestovarBinary();
 
@@ -57,5 +76,21 @@ std::string KestovarBinary();
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,
                              os::TChildStdout stdoutKind = os::TChildStdout::Capture);
+
+// Holds the pair of `imgPath` open from another process for as long as it lives.
+class THeldPair {
+ public:
+  explicit THeldPair(const std::string& imgPath);
+  ~THeldPair();  // lets go and waits for the holder to end
+  THeldPair(const THeldPair&) = delete;
+  THeldPair& operator=(const THeldPair&) = delete;
+  // Whether the holder had the pair when the constructor returned.
+  bool Holding() const { return holding_; }
+
+ private:
+  std::string marker_;
+  std::thread holder_;
+  bool holding_ = false;
+};
 
 }  // namespace test

@@ -1,0 +1,180 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ChildProcess.h"
+
+namespace os {
+namespace {
+
+// Closes the handles it holds when the run ends, whichever way it ends.
+struct THandles {
+  std::vector<HANDLE> list;
+  HANDLE Keep(HANDLE handle) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+      list.push_back(handle);
+    return handle;
+  }
+  void Release(HANDLE handle) {
+    for (HANDLE& held : list) {
+      if (held == handle) {
+        ::CloseHandle(held);
+        held = nullptr;
+      }
+    }
+  }
+  ~THandles() {
+    for (HANDLE handle : list) {
+      if (handle != nullptr)
+        ::CloseHandle(handle);
+    }
+  }
+};
+
+SECURITY_ATTRIBUTES Inheritable() {
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof attributes;
+  attributes.bInheritHandle = TRUE;
+  return attributes;
+}
+
+// A pipe whose write end the child inherits; the read end stays ours.
+bool MakeOutputPipe(HANDLE& readEnd, HANDLE& writeEnd) {
+  SECURITY_ATTRIBUTES attributes = Inheritable();
+  if (!::CreatePipe(&readEnd, &writeEnd, &attributes, 0))
+    return false;
+  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+void ReadAll(HANDLE readEnd, std::string& sink) {
+  char buffer[65536];
+  DWORD n = 0;
+  while (::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    sink.append(buffer, n);
+}
+
+// A pipe that nobody reads, in non-blocking mode and filled up before the child starts:
+// every write to it takes fewer bytes than asked, as a full disk does.
+HANDLE MakeFullPipe(THandles& handles) {
+  static std::atomic<unsigned> counter{0};
+  std::string name = "\\\\.\\pipe\\kestovar-full-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                     std::to_string(counter++);
+  HANDLE server = handles.Keep(::CreateNamedPipeA(
+      name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0, 1, 0, nullptr));
+  if (server == INVALID_HANDLE_VALUE)
+    return nullptr;
+  SECURITY_ATTRIBUTES attributes = Inheritable();
+  HANDLE client = handles.Keep(
+      ::CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                    &attributes, OPEN_EXISTING, 0, nullptr));
+  if (client == INVALID_HANDLE_VALUE)
+    return nullptr;
+  DWORD mode = PIPE_NOWAIT;
+  if (!::SetNamedPipeHandleState(client, &mode, nullptr, nullptr))
+    return nullptr;
+  char filler[4096] = {};
+  for (int i = 0; i < 4096; ++i) {
+    DWORD done = 0;
+    if (!::WriteFile(client, filler, sizeof filler, &done, nullptr))
+      return nullptr;
+    if (done == 0)
+      return client;
+  }
+  return nullptr;  // the pipe never filled up
+}
+
+void AppendArgument(std::string& line, const std::string& argument) {
+  bool needsQuotes = argument.empty();
+  for (char c : argument) {
+    if (c == '"') {
+      needsQuotes = false;
+      break;
+    }
+    if (static_cast<unsigned char>(c) <= ' ')
+      needsQuotes = true;
+  }
+  line += ' ';
+  line += needsQuotes ? "\"" + argument + "\"" : argument;
+}
+
+}  // namespace
+
+TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& workDir, TChildStdout stdoutKind) {
+  TChildResult result;
+  THandles handles;
+  SECURITY_ATTRIBUTES attributes = Inheritable();
+  HANDLE input = handles.Keep(::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            &attributes, OPEN_EXISTING, 0, nullptr));
+  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+  if (!MakeOutputPipe(errRead, errWrite))
+    return result;
+  handles.Keep(errRead);
+  handles.Keep(errWrite);
+  // Wine hands a child whose standard handle is null its own host's standard output, so a
+  // missing one is passed as an invalid handle.
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (stdoutKind == TChildStdout::Capture) {
+    if (!MakeOutputPipe(outRead, outWrite))
+      return result;
+    handles.Keep(outRead);
+    output = handles.Keep(outWrite);
+  } else if (stdoutKind == TChildStdout::Full) {
+    output = MakeFullPipe(handles);
+    if (output == nullptr)
+      return result;
+  }
+
+  std::string commandLine = "\"" + program + "\"";
+  for (const std::string& argument : arguments)
+    AppendArgument(commandLine, argument);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                        nullptr, workDir.c_str(), &startup, &process)) {
+    return result;
+  }
+  handles.Keep(process.hProcess);
+  handles.Keep(process.hThread);
+  // Our copies of the write ends go, so that the reads end when the child's do.
+  handles.Release(errWrite);
+  if (outWrite != nullptr)
+    handles.Release(outWrite);
+
+  std::thread errReader([&] { ReadAll(errRead, result.Stderr); });
+  if (outRead != nullptr)
+    ReadAll(outRead, result.Stdout);
+  errReader.join();
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  if (::GetExitCodeProcess(process.hProcess, &exitCode))
+    result.ExitCode = static_cast<int>(exitCode);
+  return result;
+}
+
+// Named pipes live in their own namespace on Windows, never inside a folder.
+bool MakeFifo(const std::string&) {
+  return false;
+}
+
+TPlatform CurrentPlatform() {
+  return TPlatform::Windows;
+}
+
+bool DoubleByteCodePage() {
+  CPINFO info;
+  return ::GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2;
+}
+
+}  // namespace os

@@ -1,0 +1,23 @@
+// Test helper: holds an archive pair open, as a run of the tool does, from a process of its
+// own. Usage: kestovar_hold_pair IMG-PATH MARKER-PATH. Writes the marker once the pair is
+// held and lets go when the marker is removed (or after a minute, so it never lingers).
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "VyxArchive.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3)
+    return 2;
+  TVYX3Archive archive(argv[1], false);
+  { std::ofstream(argv[2]) << "held"; }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::filesystem::exists(argv[2])) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return 3;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
