@@ -7,8 +7,9 @@
 
 namespace {
 
-// The most one kernel copy call is asked to move: whole pieces, some 16 MiB.
-constexpr std::int64_t kKernelSpan = (std::int64_t(16) << 20) / TFileStream::kCopyPiece *
+// The most one kernel copy call is asked to move: whole pieces, some 1 GiB, so that a large
+// entry goes in about as few calls as the system's own copy makes.
+constexpr std::int64_t kKernelSpan = (std::int64_t(1) << 30) / TFileStream::kCopyPiece *
                                      static_cast<std::int64_t>(TFileStream::kCopyPiece);
 
 // A refused open from the fault seam looks like a file nobody may touch.
