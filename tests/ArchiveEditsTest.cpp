@@ -230,6 +230,17 @@ TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
     const std::vector<std::int32_t>& first = c.first;
     MakePair("", join(records));
     std::vector<std::string> expected = records;
+    // The table is checked while the pair is held; the file once it is let go, since a
+    // held pair cannot be read on every platform.
+    auto tableIs = [&](const TVYX3Archive& archive) {
+      ASSERT_EQ(archive.EntryCount(), static_cast<std::int32_t>(expected.size()));
+      for (std::int32_t i = 0; i < archive.EntryCount(); ++i) {
+        const TArchiveEntry entry = EntryAt(archive, i);
+        EXPECT_EQ(entry.Index, i);
+        EXPECT_EQ(entry.Deleted, 0);
+        EXPECT_EQ(NameOf(entry), expected[static_cast<std::size_t>(i)].substr(8));
+      }
+    };
     auto archive = Open();
     for (std::int32_t i : first)
       archive->MarkDeleted(i);
@@ -240,7 +251,7 @@ TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
         kept.push_back(expected[i]);
     }
     expected = kept;
-    ASSERT_TRUE(test::SameBytes(Dir(), join(expected)));
+    tableIs(*archive);
 
     archive->AddEntry("added", *Source(""));
     expected.push_back(test::Record(0, 0, "added"));
@@ -256,14 +267,9 @@ TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
         kept.push_back(expected[i]);
     }
     expected = kept;
+    tableIs(*archive);
+    archive.reset();
     EXPECT_TRUE(test::SameBytes(Dir(), join(expected)));
-    ASSERT_EQ(archive->EntryCount(), static_cast<std::int32_t>(expected.size()));
-    for (std::int32_t i = 0; i < archive->EntryCount(); ++i) {
-      const TArchiveEntry entry = EntryAt(*archive, i);
-      EXPECT_EQ(entry.Index, i);
-      EXPECT_EQ(entry.Deleted, 0);
-      EXPECT_EQ(NameOf(entry), expected[static_cast<std::size_t>(i)].substr(8));
-    }
   }
 }
 
