@@ -151,7 +151,7 @@ class FailurePointSweep : public testing::Test {
       case TCommand::Add:
         arguments.push_back("/a");
         for (const auto& n : s.Names)
-          arguments.push_back(work_ / ("src/" + n));
+          arguments.push_back(work_ / test::NativeSeparators("src/" + n));
         break;
       case TCommand::Delete:
         arguments.push_back("/d");
