@@ -1,7 +1,9 @@
 // Every failure point of every command, one at a time: the k-th file operation of a kind
 // fails, for k = 1, 2, ... until a run no longer reaches k. After each run the pair is read
 // back from disk and must hold everything the run was not asked to change, byte for byte,
-// and every report line must have been true when it was printed.
+// and every report line must have been true when it was printed. Windows refuses to read a
+// file the archive holds with no sharing, so there the lines are checked against the pair
+// as the run left it instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "ArchiveState.h"
@@ -24,15 +27,19 @@ namespace {
 
 using test::TPairBytes;
 
-// Report lines kept in memory, each with the pair as it stood on disk when it was printed.
+// Report lines kept in memory, each with the pair as it stood on disk when it was printed
+// where the platform lets another reader in while the archive is open.
 class TSnapshotOutput : public TTextOutput {
  public:
   struct TLine {
     std::string Text;
-    TPairBytes Pair;
+    std::optional<TPairBytes> Pair;
   };
+  // Without `snapshot` the lines are kept without the pair.
   explicit TSnapshotOutput(std::function<TPairBytes()> snapshot) : snapshot_(std::move(snapshot)) {}
-  void WriteLine(const std::string& text) override { lines.push_back({text, snapshot_()}); }
+  void WriteLine(const std::string& text) override {
+    lines.push_back({text, snapshot_ ? std::optional<TPairBytes>(snapshot_()) : std::nullopt});
+  }
   void Flush() override {}
   std::vector<TLine> lines;
 
@@ -144,7 +151,7 @@ class FailurePointSweep : public testing::Test {
       case TCommand::Add:
         arguments.push_back("/a");
         for (const auto& n : s.Names)
-          arguments.push_back(work_ / ("src/" + n));
+          arguments.push_back(work_ / test::NativeSeparators("src/" + n));
         break;
       case TCommand::Delete:
         arguments.push_back("/d");
@@ -175,7 +182,10 @@ class FailurePointSweep : public testing::Test {
 
   void CheckRun(const TScenario& s, int status, const std::string& report,
                 const std::vector<TSnapshotOutput::TLine>& lines);
-  void CheckLines(const TScenario& s, const std::vector<TSnapshotOutput::TLine>& lines);
+  // `atEnd` is the pair as the run left it, for lines printed without theirs; null when the
+  // run broke off, so that the end no longer shows what each line saw.
+  void CheckLines(const TScenario& s, const std::vector<TSnapshotOutput::TLine>& lines,
+                  const TPairBytes* atEnd);
   void CheckPair(const TScenario& s, int status, const std::vector<TSnapshotOutput::TLine>& lines);
 
   test::TTempDir work_;
@@ -208,13 +218,15 @@ void FailurePointSweep::CheckRun(const TScenario& s, int status, const std::stri
     EXPECT_EQ(report.rfind("Exception E", 0), 0u) << report;
     EXPECT_FALSE(closed);
   }
-  CheckLines(s, lines);
+  const TPairBytes after = test::ReadPair(ImgPath(), DirPath());
+  CheckLines(s, lines, status == 0 ? &after : nullptr);
   CheckPair(s, status, lines);
 }
 
 // Each line must have been true when it was printed.
 void FailurePointSweep::CheckLines(const TScenario& s,
-                                   const std::vector<TSnapshotOutput::TLine>& lines) {
+                                   const std::vector<TSnapshotOutput::TLine>& lines,
+                                   const TPairBytes* atEnd) {
   const std::string added = "SUCCESS: Added To Archive: ";
   const std::string cannotAdd = "ERROR: Cannot Add File: ";
   const std::string removed = "SUCCESS: Removed From Archive: ";
@@ -224,23 +236,27 @@ void FailurePointSweep::CheckLines(const TScenario& s,
   std::map<std::string, int> extractedCount;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& text = lines[i].Text;
-    const TPairBytes& pair = lines[i].Pair;
+    const TPairBytes* const pair = lines[i].Pair ? &*lines[i].Pair : atEnd;
     SCOPED_TRACE(text);
-    if (text.rfind(added, 0) == 0) {
+    // A line with no pair to check against is left to the checks of the pair after the run.
+    if (text.rfind(added, 0) == 0 && pair != nullptr) {
       const std::string name = text.substr(added.size());
-      const auto records = test::Records(pair.Dir);
+      const auto records = test::Records(pair->Dir);
       // The newest record of that name holds the whole file.
       auto last = std::find_if(records.rbegin(), records.rend(),
                                [&](const auto& r) { return r.NameText() == name; });
       ASSERT_NE(last, records.rend()) << "reported added but not in the DIR file";
-      EXPECT_EQ(test::EntryData(pair.Img, *last), test::Padded(sourceBytes_.at(name)));
+      EXPECT_EQ(test::EntryData(pair->Img, *last), test::Padded(sourceBytes_.at(name)));
     } else if (text.rfind(cannotAdd, 0) == 0) {
-      // A failed add leaves both files exactly as they were before that argument.
+      // A failed add leaves both files exactly as they were before that argument (checked
+      // after the run where the lines have no pair: no record and no data of it remain).
       ASSERT_GT(i, 0u);
-      EXPECT_TRUE(pair == lines[i - 1].Pair) << "a failed add changed the pair";
-    } else if (text.rfind(removed, 0) == 0) {
+      if (lines[i].Pair && lines[i - 1].Pair) {
+        EXPECT_TRUE(*lines[i].Pair == *lines[i - 1].Pair) << "a failed add changed the pair";
+      }
+    } else if (text.rfind(removed, 0) == 0 && pair != nullptr) {
       const std::string name = text.substr(removed.size());
-      for (const auto& r : test::Records(pair.Dir)) {
+      for (const auto& r : test::Records(pair->Dir)) {
         EXPECT_FALSE(Matches(name, r.NameText())) << "reported removed but still in the DIR";
       }
     } else if (text.rfind(extracted, 0) == 0) {
@@ -255,8 +271,8 @@ void FailurePointSweep::CheckLines(const TScenario& s,
       } else {
         EXPECT_FALSE(std::filesystem::exists(target)) << "a failed extraction left a file";
       }
-    } else if (text.rfind(cannotOpen, 0) == 0) {
-      EXPECT_TRUE(pair == original_);
+    } else if (text.rfind(cannotOpen, 0) == 0 && pair != nullptr) {
+      EXPECT_TRUE(*pair == original_);
     }
   }
   if (s.Command == TCommand::Extract) {
@@ -285,21 +301,27 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
     EXPECT_TRUE(after == original_) << "extraction changed the pair";
     return;
   }
-  // The IMG file only grows: every byte it held is still there.
-  ASSERT_GE(after.Img.size(), original_.Img.size());
-  EXPECT_EQ(after.Img.compare(0, original_.Img.size(), original_.Img), 0);
-
   const auto before = test::Records(original_.Dir);
   const auto now = test::Records(after.Dir);
   EXPECT_EQ(after.Dir.size() % 32, 0u);
   std::set<std::string> reported;
+  std::set<std::string> reportedAdded;
+  // The IMG file only grows, by the data of each add reported, in that order: every byte it
+  // held is still there, and nothing of a failed add is left behind.
+  std::string imgExpected = original_.Img;
   for (const auto& l : lines) {
     for (const std::string prefix :
          {"SUCCESS: Added To Archive: ", "SUCCESS: Removed From Archive: "}) {
       if (l.Text.rfind(prefix, 0) == 0)
         reported.insert(l.Text.substr(prefix.size()));
     }
+    const std::string added = "SUCCESS: Added To Archive: ";
+    if (l.Text.rfind(added, 0) == 0) {
+      reportedAdded.insert(l.Text.substr(added.size()));
+      imgExpected += test::Padded(sourceBytes_.at(l.Text.substr(added.size())));
+    }
   }
+  EXPECT_TRUE(test::SameBytes(after.Img, imgExpected)) << "the IMG file after the run";
   // Every record on disk is one that was there or one the run appended; nothing garbled.
   std::set<std::string> known;
   for (const auto& r : before)
@@ -309,7 +331,9 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
                           now[i].Offset * std::uint64_t{2048} >= original_.Img.size();
     EXPECT_TRUE(known.count(now[i].Raw) || appended) << "record " << i << " is neither old nor new";
     if (appended) {
-      // A new entry is complete, or it is not there at all.
+      // A new entry is complete, or it is not there at all; and it is there only if its
+      // add was reported.
+      EXPECT_TRUE(reportedAdded.count(now[i].NameText())) << "record " << i << " not reported";
       EXPECT_EQ(test::EntryData(after.Img, now[i]),
                 test::Padded(sourceBytes_.at(now[i].NameText())));
     }
@@ -346,6 +370,8 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
 TEST_F(FailurePointSweep, EveryFailurePointOfEveryCommandLosesNothing) {
   constexpr std::int64_t kMostPoints = 10000;  // far beyond any scenario; ends a runaway
   std::int64_t exercised = 0;
+  // Windows refuses to read the pair while the archive holds it with no sharing.
+  const bool perLine = test::RunsHere(test::TOn::Posix);
   for (const TScenario& s : kScenarios) {
     for (const TKindCase& kind : kKinds) {
       std::int64_t k = 1;
@@ -354,7 +380,9 @@ TEST_F(FailurePointSweep, EveryFailurePointOfEveryCommandLosesNothing) {
                      std::to_string(k));
         ASSERT_LT(k, kMostPoints);
         Lay();
-        TSnapshotOutput out([this] { return test::ReadPair(ImgPath(), DirPath()); });
+        TSnapshotOutput out(perLine ? std::function<TPairBytes()>(
+                                          [this] { return test::ReadPair(ImgPath(), DirPath()); })
+                                    : nullptr);
         std::string report;
         fault::Arm(kind.Kind, k);
         const int status = RunProgram(Arguments(s), out, "Kestovar",
@@ -365,7 +393,8 @@ TEST_F(FailurePointSweep, EveryFailurePointOfEveryCommandLosesNothing) {
           // A run the fault never reached is a plain run: it must have succeeded in full.
           EXPECT_EQ(status, 0);
           EXPECT_EQ(report, "");
-          CheckLines(s, out.lines);
+          const TPairBytes after = test::ReadPair(ImgPath(), DirPath());
+          CheckLines(s, out.lines, &after);
           break;
         }
         ++exercised;

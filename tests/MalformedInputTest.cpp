@@ -1,10 +1,12 @@
 // Pairs and arguments that stray from the well-formed shape, end to end through the
 // binary: each run reaches its end with status 0, prints the lines it should, and loses
 // nothing.
+#include <iterator>
 #include <map>
 
 #include "ArchiveState.h"
 #include "EndToEnd.h"
+#include "Os.h"
 
 namespace {
 
@@ -38,11 +40,17 @@ class MalformedInputTest : public EndToEndTest {
     ExpectRun(Run(arguments), test::OpenedRun(c.Lines));
     EXPECT_EQ(Img(), c.ImgAfter);
     EXPECT_EQ(Dir(), c.DirAfter);
-    std::map<std::string, std::string> extracted;
-    for (const auto& item : std::filesystem::directory_iterator(dir_.Path() / "out")) {
-      extracted[item.path().filename().string()] = test::ReadFile(item.path().string());
+    // Each expected file is looked up under the very bytes of its name, as the tool names
+    // it (a listing would give the names in another encoding on Windows); with the count
+    // equal, nothing else is there.
+    const std::filesystem::directory_iterator listing(dir_.Path() / "out");
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(begin(listing), end(listing))),
+              c.Extracted.size());
+    for (const auto& [name, bytes] : c.Extracted) {
+      const std::string path = dir_ / "out" + std::string(1, os::DirectorySeparator()) + name;
+      ASSERT_TRUE(os::IsFile(path)) << name;
+      EXPECT_EQ(test::ReadFile(path), bytes) << name;
     }
-    EXPECT_EQ(extracted, c.Extracted);
   }
 
   const std::string kSource = Pattern(3000, 99);
@@ -189,15 +197,29 @@ TEST_F(MalformedInputTest, StrayPairsAreHandledAndLoseNothing) {
     Check(c);
 }
 
+struct TArgumentSizes {
+  test::TOn on;
+  int names;                  // name arguments in one run
+  std::size_t argumentBytes;  // the length of one long argument
+};
+
 TEST_F(MalformedInputTest, HugeArgumentListsAndArguments) {
-  // Ten thousand names against a hundred entries: each name gets its line, in order.
+  const TArgumentSizes sizes =
+      test::RowsHere<TArgumentSizes>(
+          {
+              {test::TOn::Posix, 10000, 100000},
+              // A Windows command line holds at most 32,767 characters in all.
+              {test::TOn::Windows, 4000, 30000},
+          })
+          .at(0);
+  // Thousands of names against a hundred entries: each name gets its line, in order.
   std::string dir;
   for (int i = 0; i < 100; ++i)
     dir += Record(0, 0, "n" + std::to_string(i));
   TMalformedCase many{
-      "ten thousand names", "", dir, {"/d"}, {"SUCCESS: Delete Mode Selected"}, "", "", {}};
-  for (int i = 0; i < 10000; ++i) {
-    const std::string name = "n" + std::to_string(i % 2 == 0 ? i / 2 : 10000 + i);
+      "thousands of names", "", dir, {"/d"}, {"SUCCESS: Delete Mode Selected"}, "", "", {}};
+  for (int i = 0; i < sizes.names; ++i) {
+    const std::string name = "n" + std::to_string(i % 2 == 0 ? i / 2 : sizes.names + i);
     many.Arguments.push_back(name);
     many.Lines.push_back((i / 2 < 100 && i % 2 == 0 ? "SUCCESS: Removed From Archive: "
                                                     : "ERROR: Not Found In Archive: ") +
@@ -207,8 +229,8 @@ TEST_F(MalformedInputTest, HugeArgumentListsAndArguments) {
 
   const std::string img = Pattern(2048, 3);
   const std::string one = Record(0, 1, "a");
-  const std::string longArgument(100000, 'q');
-  Check({"a 100,000-byte file argument",
+  const std::string longArgument(sizes.argumentBytes, 'q');
+  Check({"a long file argument",
          img,
          one,
          {"/a", longArgument},
@@ -216,7 +238,7 @@ TEST_F(MalformedInputTest, HugeArgumentListsAndArguments) {
          img,
          one,
          {}});
-  Check({"a 100,000-byte name",
+  Check({"a long name",
          img,
          one,
          {"/d", longArgument, "a"},
@@ -225,7 +247,7 @@ TEST_F(MalformedInputTest, HugeArgumentListsAndArguments) {
          img,
          "",
          {}});
-  Check({"a 100,000-byte name to extract",
+  Check({"a long name to extract",
          img,
          one,
          {"/x", "out", longArgument},
@@ -233,11 +255,12 @@ TEST_F(MalformedInputTest, HugeArgumentListsAndArguments) {
          img,
          one,
          {}});
-  Check({"a 100,000-byte target directory",
+  Check({"a long target directory",
          img,
          one,
          {"/x", longArgument, "a"},
-         {"SUCCESS: Extract Mode Selected", "ERROR: Cannot Find Directory: " + longArgument + "/"},
+         {"SUCCESS: Extract Mode Selected",
+          "ERROR: Cannot Find Directory: " + longArgument + os::DirectorySeparator()},
          img,
          one,
          {}});
