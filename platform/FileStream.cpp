@@ -166,11 +166,19 @@ void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
         }
       }
       if (readFails || writeFails) {
-        if (span > 0) {
-          os::CopyRange(source.handle_, source.position_, handle_, position_,
-                        static_cast<std::size_t>(span));
-          source.position_ += span;
-          position_ += span;
+        // The pieces before the failure go through; whatever the kernel does not copy of
+        // them is copied by hand (the seam has fired and lets those through).
+        std::int64_t copied = span > 0 ? os::CopyRange(source.handle_, source.position_, handle_,
+                                                       position_, static_cast<std::size_t>(span))
+                                       : 0;
+        copied = std::max<std::int64_t>(copied, 0);
+        source.position_ += copied;
+        position_ += copied;
+        for (std::int64_t rest = span - copied; rest > 0;) {
+          const std::size_t part =
+              static_cast<std::size_t>(std::min<std::int64_t>(rest, kCopyPiece));
+          CopyPieceByHand(source, part, buffer);
+          rest -= static_cast<std::int64_t>(part);
         }
         if (readFails)
           throw EReadError("Stream read error");
