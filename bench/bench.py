@@ -129,6 +129,9 @@ def measure(row, pairs, cwd):
         for prepare, argv in (row.tool, row.peer):
             if prepare:
                 shell(prepare, cwd)
+            # Dirty pages left by the preparation or by earlier rows would otherwise be
+            # written back during some timed run, on one side of a pair and not the other.
+            os.sync()
             if n == 0 and argv is row.tool[1]:
                 rss = peak_rss_kib(argv, cwd)
                 times.append(0.0)
@@ -215,14 +218,14 @@ def main():
                 pass
         if wanted("1"):
             rows.append(("1", Row("extract one %s entry" % human(big),
-                                  ("rm -f out1/big.bin; sync", [tool, "one.img", "/x", "out1", "big.bin"]),
-                                  ("rm -f out1/big.bin; sync", ["cp", "big.bin", "out1/big.bin"]),
+                                  ("rm -f out1/big.bin", [tool, "one.img", "/x", "out1", "big.bin"]),
+                                  ("rm -f out1/big.bin", ["cp", "big.bin", "out1/big.bin"]),
                                   1.10, 8 * 1024)))
         if wanted("2"):
             rows.append(("2", Row("add one %s file" % human(big),
-                                  ("cp empty.img add.img; cp empty.dir add.dir; sync",
+                                  ("cp empty.img add.img; cp empty.dir add.dir",
                                    [tool, "add.img", "/a", "big.bin"]),
-                                  ("rm -f copy.bin; sync", ["cp", "big.bin", "copy.bin"]),
+                                  ("rm -f copy.bin", ["cp", "big.bin", "copy.bin"]),
                                   1.10, 8 * 1024)))
 
         if wanted("3"):

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Write(imgPath, img);
   Write(work / "pack.dir", dir);
 
-  std::vector<std::string> arguments = {imgPath, mode};
+  os::TArgumentList arguments = {imgPath, mode};
   if (extracting)
     arguments.push_back((work / "out").string());
   const int names = input.ConsumeIntegralInRange(0, 8);

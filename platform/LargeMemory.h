@@ -1,6 +1,6 @@
-// Memory for tables of many megabytes. Where the system offers it, such a block is backed
-// by large pages: touching a large table page by ordinary page costs one fault per 4 KiB,
-// which on a virtual machine can cost more than the work done with the memory.
+// Memory for tables of tens of kilobytes and up. Where the system offers it, such a block
+// is backed by large pages: touching a table page by ordinary page costs one fault per
+// 4 KiB, which on a virtual machine can cost more than the work done with the memory.
 #pragma once
 
 #include <cstddef>

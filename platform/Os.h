@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "LargeMemory.h"
+
 namespace os {
 
 using THandle = std::intptr_t;
@@ -65,8 +67,10 @@ std::size_t FindLastOf(const std::string& path, const char* set);
 // descriptor.
 void PrepareProcess();
 // The program's arguments after its own name, as the platform splits them, with empty
-// arguments dropped.
-std::vector<std::string> ProgramArguments(int argc, char** argv);
+// arguments dropped. A script may pass tens of thousands of names: the list is laid out
+// like any large table.
+using TArgumentList = std::vector<std::string, TLargeAllocator<std::string>>;
+TArgumentList ProgramArguments(int argc, char** argv);
 // The file-name part of the program's own path.
 std::string ProgramName(const char* argv0);
 

@@ -242,17 +242,14 @@ char DirectorySeparator() {
   return '/';
 }
 
-// By hand, with the set as a bitmap: the library's version looks each byte up in the set
+// By hand, with the set as a table: the library's version looks each byte up in the set
 // through a call, which a run over thousands of names notices.
 std::size_t FindLastOf(const std::string& path, const char* set) {
-  std::uint64_t inSet[4] = {};
-  for (const char* s = set; *s != '\0'; ++s) {
-    const unsigned char c = static_cast<unsigned char>(*s);
-    inSet[c / 64] |= std::uint64_t(1) << (c % 64);
-  }
+  bool inSet[256] = {};
+  for (const char* s = set; *s != '\0'; ++s)
+    inSet[static_cast<unsigned char>(*s)] = true;
   for (std::size_t i = path.size(); i-- > 0;) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if ((inSet[c / 64] >> (c % 64) & 1) != 0)
+    if (inSet[static_cast<unsigned char>(path[i])])
       return i;
   }
   return std::string::npos;
@@ -274,8 +271,8 @@ void PrepareProcess() {
   }
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
+TArgumentList ProgramArguments(int argc, char** argv) {
+  TArgumentList arguments;
   // Sized once: a run with thousands of names would otherwise touch every doubling.
   arguments.reserve(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
   for (int i = 1; i < argc; ++i) {

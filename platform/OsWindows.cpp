@@ -232,8 +232,8 @@ void PrepareProcess() {
 
 // The C runtime's argv would treat backslashes before quotes as escapes and expand
 // wildcards; the command line is split here instead.
-std::vector<std::string> ProgramArguments(int, char**) {
-  std::vector<std::string> arguments;
+TArgumentList ProgramArguments(int, char**) {
+  TArgumentList arguments;
   const char* p = ::GetCommandLineA();
   std::string argument;
   p = NextArgument(p, argument);  // the program's own name

@@ -66,27 +66,62 @@ TEST_F(DeleteCommandTest, ArchiveWithoutEntriesIsNotTouched) {
   EXPECT_EQ(Dir(), "remainder of 20 byte");
 }
 
-// Many names in one run: each is looked up in the table as the earlier names left it.
-TEST_F(DeleteCommandTest, BulkDeleteMatchesTheOneByOneResult) {
+// Many names in one run: each is looked up in the table as the earlier names left it. The
+// names are short, longer than eight bytes, and as long as a field, in the other case.
+struct TBulkCase {
+  const char* label;
+  std::string (*entryName)(int);
+};
+
+std::string ShortName(int i) {
+  return "n" + std::to_string(i);
+}
+
+std::string LongName(int i) {
+  return "entry-" + std::to_string(i) + ".dat";
+}
+
+std::string FieldLongName(int i) {
+  std::string name = "mixedCase" + std::to_string(i) + "-name.txt";
+  return name + std::string(24 - name.size(), 'z');
+}
+
+std::string OtherCase(std::string name) {
+  for (char& c : name)
+    c = static_cast<char>(c >= 'a' && c <= 'z'   ? c - 'a' + 'A'
+                          : c >= 'A' && c <= 'Z' ? c - 'A' + 'a'
+                                                 : c);
+  return name;
+}
+
+class BulkDeleteTest : public EndToEndTest, public testing::WithParamInterface<TBulkCase> {};
+
+TEST_P(BulkDeleteTest, MatchesTheOneByOneResult) {
   std::string dir, expected;
   std::vector<std::string> arguments = {"pack.img", "/d"};
   std::vector<std::string> middle = {"SUCCESS: Delete Mode Selected"};
   for (int i = 0; i < 3000; ++i) {
     const std::string record =
-        Record(static_cast<std::uint32_t>(i), 1, "n" + std::to_string(i % 1000));
+        Record(static_cast<std::uint32_t>(i), 1, GetParam().entryName(i % 1000));
     dir += record;
     if (i % 1000 >= 500)
       expected += record;
   }
   for (int i = 0; i < 500; ++i) {
-    arguments.push_back("N" + std::to_string(i));
-    middle.push_back("SUCCESS: Removed From Archive: N" + std::to_string(i));
+    const std::string name = OtherCase(GetParam().entryName(i));
+    arguments.push_back(name);
+    middle.push_back("SUCCESS: Removed From Archive: " + name);
   }
-  arguments.push_back("n7");
-  middle.push_back("ERROR: Not Found In Archive: n7");
+  arguments.push_back(GetParam().entryName(7));
+  middle.push_back("ERROR: Not Found In Archive: " + GetParam().entryName(7));
   MakePair("", dir);
   ExpectRun(Run(arguments), OpenedRun(middle));
   EXPECT_TRUE(test::SameBytes(Dir(), expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, BulkDeleteTest,
+                         testing::Values(TBulkCase{"Short", ShortName}, TBulkCase{"Long", LongName},
+                                         TBulkCase{"FieldLong", FieldLongName}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

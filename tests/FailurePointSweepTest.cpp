@@ -145,8 +145,8 @@ class FailurePointSweep : public testing::Test {
     test::WriteFile(OutDir() + "/b.bin", "a file the user had");
   }
 
-  std::vector<std::string> Arguments(const TScenario& s) const {
-    std::vector<std::string> arguments = {ImgPath()};
+  os::TArgumentList Arguments(const TScenario& s) const {
+    os::TArgumentList arguments = {ImgPath()};
     switch (s.Command) {
       case TCommand::Add:
         arguments.push_back("/a");

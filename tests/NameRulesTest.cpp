@@ -67,7 +67,15 @@ INSTANTIATE_TEST_SUITE_P(Pairs, SameNameTest,
                                          // Only a-z fold: these differ by 32 but are no letters.
                                          TNamePair{"@", "`", false}, TNamePair{"[", "{", false},
                                          TNamePair{"\xc9", "\xe9", false},
-                                         TNamePair{"\xe9", "\xe9", true}));
+                                         TNamePair{"\xe9", "\xe9", true},
+                                         // Longer than eight bytes: compared a word at a time.
+                                         TNamePair{"Entry-Name.DAT", "entry-name.dat", true},
+                                         TNamePair{"entry-na@e.dat", "entry-na`e.dat", false},
+                                         TNamePair{"entry-name.da[", "entry-name.da{", false},
+                                         TNamePair{"abcdefgh", "ABCDEFGH", true},
+                                         TNamePair{"abcdefgh", "ABCDEFGI", false},
+                                         TNamePair{"\xc9\xc9\xc9\xc9\xc9\xc9\xc9\xc9x",
+                                                   "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9x", false}));
 
 // The matcher must give SameName's answer on the field's text for every field, including
 // those its word-at-a-time comparison cannot decide alone.
@@ -120,8 +128,21 @@ INSTANTIATE_TEST_SUITE_P(
         TMatchCase{"HighByteLikeLetter", "\xc1", "\xe1", false}),
     [](const auto& info) { return info.param.label; });
 
+// SameName as its rule says it, one byte at a time, to hold the word-at-a-time versions to.
+bool SameNameByBytes(const std::string& a, std::string_view b) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i]))
+      return false;
+  }
+  return true;
+}
+
 // Fields and requests drawn from the bytes at the edges of what folds and what is trimmed,
-// placed anywhere in the three words of a field: the matcher must never disagree.
+// placed anywhere in the three words of a field: neither fast comparison may disagree with
+// the plain one.
 TEST(NameMatcherTest, AgreesWithSameNameOnFieldsNearTheEdges) {
   const char kBytes[] = {'a',  'A',    'z',    'Z',    '`',    '@',    '{',    '[',    ' ',
                          '\0', '\x01', '\x20', '\x21', '\x7f', '\xe1', '\xc1', '\xff', '\x80'};
@@ -140,8 +161,9 @@ TEST(NameMatcherTest, AgreesWithSameNameOnFieldsNearTheEdges) {
       requested[next(static_cast<std::uint32_t>(requested.size()))] = kBytes[next(sizeof kBytes)];
     if (next(8) == 0)
       requested.push_back(kBytes[next(sizeof kBytes)]);
-    ASSERT_EQ(TNameMatcher(requested).Matches(field), SameName(requested, EntryNameView(field)))
-        << "round " << round;
+    const bool same = SameNameByBytes(requested, EntryNameView(field));
+    ASSERT_EQ(SameName(requested, EntryNameView(field)), same) << "round " << round;
+    ASSERT_EQ(TNameMatcher(requested).Matches(field), same) << "round " << round;
   }
 }
 

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "Os.h"
 #include "TextOutput.h"
 #include "VyxArchive.h"
 
 struct TCommandContext {
   TVYX3Archive& Archive;
   // Argument n of the command line is Arguments[n - 1].
-  const std::vector<std::string>& Arguments;
+  const os::TArgumentList& Arguments;
   TTextOutput& Out;
   // Cleared by a command once it has accepted its arguments.
   bool& ShowUsage;

@@ -10,7 +10,7 @@
 void RunDeleteCommand(TCommandContext& context) {
   context.ShowUsage = false;
   TVYX3Archive& archive = context.Archive;
-  const std::vector<std::string>& arguments = context.Arguments;
+  const os::TArgumentList& arguments = context.Arguments;
   // An archive without entries is not touched at all, not even to drop a remainder.
   const bool hadEntries = archive.EntryCount() > 0;
   TNameIndex index(archive, arguments.size() - 2);
@@ -36,10 +36,12 @@ void RunDeleteCommand(TCommandContext& context) {
   if (hadEntries)
     archive.PurgeDeleted();
   std::string line;
+  context.Out.BeginBatch();
   for (std::size_t i = 2; i < arguments.size(); ++i) {
     line.assign(removed[i - 2] ? "SUCCESS: Removed From Archive: "
                                : "ERROR: Not Found In Archive: ");
     line.append(arguments[i], FileNamePartStart(arguments[i]), std::string::npos);
     context.Out.WriteLine(line);
   }
+  context.Out.EndBatch();
 }

@@ -65,7 +65,7 @@ std::uint8_t SelectMode(const std::string& argument, TTextOutput& out) {
 }
 
 // Opens the archive, runs the selected command and closes the archive again.
-void RunOnArchive(const std::vector<std::string>& arguments, TTextOutput& out, bool& showUsage) {
+void RunOnArchive(const os::TArgumentList& arguments, TTextOutput& out, bool& showUsage) {
   const std::string& imgPath = arguments[0];
   if (!os::IsFile(imgPath)) {
     out.WriteLine("ERROR: Cannot Find Archive: " + imgPath);
@@ -102,7 +102,7 @@ void RunOnArchive(const std::vector<std::string>& arguments, TTextOutput& out, b
 
 }  // namespace
 
-void RunDriver(const std::vector<std::string>& arguments, TTextOutput& out) {
+void RunDriver(const os::TArgumentList& arguments, TTextOutput& out) {
   PrintBanner(out);
   bool ShowUsage = true;
   if (arguments.size() >= 3) {

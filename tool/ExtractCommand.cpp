@@ -30,7 +30,7 @@ void ExtractToFile(TVYX3Archive& archive, std::int32_t position, const std::stri
 }  // namespace
 
 void RunExtractCommand(TCommandContext& context) {
-  const std::vector<std::string>& arguments = context.Arguments;
+  const os::TArgumentList& arguments = context.Arguments;
   const std::string directory = DirectoryPathWithSeparator(arguments[2]);
   if (arguments.size() == 3) {
     context.Out.WriteLine("ERROR: Not Enough Parameters Specified");

@@ -1,18 +1,36 @@
 #include "NameIndex.h"
 
+#include <cstring>
+
 #include "NameRules.h"
 
 namespace {
 
-// FNV-1a over the name with ASCII letters folded, so SameName names hash alike.
-std::size_t HashFolded(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : name) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+// The name with ASCII letters folded, eight bytes at a time, so SameName names hash alike.
+std::uint64_t HashFolded(std::string_view name) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  const std::size_t size = name.size();
+  std::uint64_t hash = size;
+  std::uint64_t word = 0;
+  if (size >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::memcpy(&word, name.data() + i, 8);
+      hash = (hash ^ FoldedWord(word)) * kMultiplier;
+    }
+    // The last bytes as the tail of the last eight: names of one length overlap alike.
+    if (i < size) {
+      std::memcpy(&word, name.data() + size - 8, 8);
+      hash = (hash ^ FoldedWord(word)) * kMultiplier;
+    }
+  } else {
+    for (std::size_t b = 0; b < size; ++b)
+      word |= std::uint64_t(static_cast<unsigned char>(name[b])) << (8 * b);
+    hash = (hash ^ FoldedWord(word)) * kMultiplier;
   }
-  return static_cast<std::size_t>(hash ^ (hash >> 29));
+  // The slot comes from the low bits, which a product alone leaves poorly mixed; the
+  // high half, as the product left it, tells most other names apart.
+  return hash ^ (hash >> 29 & 0xFFFFFFFFu) ^ (hash >> 47);
 }
 
 }  // namespace
@@ -21,31 +39,35 @@ std::string_view TNameIndex::NameAt(std::int32_t position) const {
   return EntryNameView(archive_.NameField(position));
 }
 
-std::size_t TNameIndex::SlotOf(std::string_view name) const {
+std::size_t TNameIndex::SlotOf(std::string_view name, std::uint64_t hash) const {
   const std::size_t mask = last_.size() - 1;
-  for (std::size_t slot = HashFolded(name) & mask;; slot = (slot + 1) & mask) {
-    if (last_[slot] == kEmpty || SameName(name, NameAt(last_[slot])))
+  const std::uint64_t tag = hash >> 32 << 32;
+  for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t content = last_[slot];
+    if (content == kEmpty)
+      return slot;
+    if ((content >> 32 << 32) == tag && SameName(name, NameAt(PositionIn(content))))
       return slot;
   }
 }
 
 void TNameIndex::Insert(std::int32_t position) {
-  const std::size_t slot = SlotOf(NameAt(position));
+  const std::string_view name = NameAt(position);
+  const std::uint64_t hash = HashFolded(name);
+  const std::size_t slot = SlotOf(name, hash);
   const std::size_t p = static_cast<std::size_t>(position);
   if (last_[slot] == kEmpty) {
     next_[p] = position;
-    ++groups_;
   } else {
-    const std::size_t last = static_cast<std::size_t>(last_[slot]);
+    const std::size_t last = static_cast<std::size_t>(PositionIn(last_[slot]));
     next_[p] = next_[last];
     next_[last] = position;
   }
-  last_[slot] = position;
+  last_[slot] = (hash >> 32 << 32) | static_cast<std::uint32_t>(position);
 }
 
 void TNameIndex::Rehash(std::size_t slotCount) {
   last_.assign(slotCount, kEmpty);
-  groups_ = 0;
   // Inserting in table order keeps every group in table order.
   for (std::int32_t position = 0; position < indexedCount_; ++position)
     Insert(position);
@@ -56,9 +78,10 @@ void TNameIndex::CatchUp() {
   if (indexedCount_ == count)
     return;
   next_.resize(static_cast<std::size_t>(count));
-  // At most half the slots in use keeps probe runs short.
+  // At most three slots in four in use keeps probe runs short, and the hash halves in the
+  // slots keep a long run cheap; more slots would cost more in memory first touched.
   std::size_t wanted = last_.empty() ? 16 : last_.size();
-  while (wanted < static_cast<std::size_t>(count) * 2)
+  while (wanted / 4 * 3 < static_cast<std::size_t>(count))
     wanted *= 2;
   if (wanted != last_.size())
     Rehash(wanted);
@@ -84,9 +107,10 @@ const std::vector<std::int32_t>& TNameIndex::Find(std::string_view requested) {
   CatchUp();
   if (last_.empty())
     return found_;
-  const std::int32_t last = last_[SlotOf(requested)];
-  if (last == kEmpty)
+  const std::uint64_t content = last_[SlotOf(requested, HashFolded(requested))];
+  if (content == kEmpty)
     return found_;
+  const std::int32_t last = PositionIn(content);
   std::int32_t p = last;
   do {
     p = next_[static_cast<std::size_t>(p)];

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LargeMemory.h"
 #include "VyxArchive.h"
 
 class TNameIndex {
@@ -28,25 +29,27 @@ class TNameIndex {
 
  private:
   static constexpr std::size_t kScansBeforeIndexing = 4;
-  static constexpr std::int32_t kEmpty = -1;
+  // A slot holds the last position of its group in the low half and the high half of the
+  // group's name hash in the other, so a probe rarely has to compare names.
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+  static std::int32_t PositionIn(std::uint64_t slot) { return static_cast<std::int32_t>(slot); }
   void CatchUp();
   void Insert(std::int32_t position);
   void Rehash(std::size_t slotCount);
   std::string_view NameAt(std::int32_t position) const;
   // The slot of the group whose name is SameName as `name`, or the empty slot where it
-  // would go.
-  std::size_t SlotOf(std::string_view name) const;
+  // would go; `hash` is HashFolded(name).
+  std::size_t SlotOf(std::string_view name, std::uint64_t hash) const;
 
   const TVYX3Archive& archive_;
   bool indexed_;
   std::size_t scans_ = 0;
   std::int32_t indexedCount_ = 0;
-  std::size_t groups_ = 0;
   // Each group is a ring in table order: per slot its last position (or kEmpty), per
   // position the next one of its group, the last leading back to the first. One number a
   // slot keeps the index small, which matters more than a few instructions here: memory
   // first touched is dear.
-  std::vector<std::int32_t> last_;
-  std::vector<std::int32_t> next_;
+  std::vector<std::uint64_t, TLargeAllocator<std::uint64_t>> last_;
+  std::vector<std::int32_t, TLargeAllocator<std::int32_t>> next_;
   std::vector<std::int32_t> found_;  // what Find returns, kept to save an allocation a call
 };

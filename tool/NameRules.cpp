@@ -44,10 +44,24 @@ std::string EntryNameText(const char (&Name)[NameLength]) {
 }
 
 bool SameName(std::string_view requested, std::string_view entryText) {
-  if (requested.size() != entryText.size())
+  const std::size_t size = requested.size();
+  if (size != entryText.size())
     return false;
-  for (std::size_t i = 0; i < requested.size(); ++i) {
-    if (FoldAsciiLetter(requested[i]) != FoldAsciiLetter(entryText[i]))
+  // Eight bytes at a time, folded only where they differ: lookups ask this of every
+  // candidate.
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, requested.data() + i, 8);
+    std::memcpy(&b, entryText.data() + i, 8);
+    if (a != b && FoldedWord(a) != FoldedWord(b))
+      return false;
+  }
+  for (; i < size; ++i) {
+    const char a = requested[i];
+    const char b = entryText[i];
+    if (a != b && FoldAsciiLetter(a) != FoldAsciiLetter(b))
       return false;
   }
   return true;

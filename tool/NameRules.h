@@ -13,6 +13,17 @@
 std::string EntryNameText(const char (&Name)[NameLength]);
 std::string_view EntryNameView(const char (&Name)[NameLength]);
 
+// Eight bytes with a-z moved onto A-Z and every other byte as it was.
+inline std::uint64_t FoldedWord(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t low7 = bytes & ~kHigh;
+  const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'a');
+  const std::uint64_t aboveZ = low7 + kOnes * (0x80 - 'z' - 1);
+  const std::uint64_t lower = atLeastA & ~aboveZ & ~bytes & kHigh;
+  return bytes - (lower >> 2);
+}
+
 // Equal length and equal bytes once only the ASCII letters a-z are folded onto A-Z.
 bool SameName(std::string_view requested, std::string_view entryText);
 
@@ -29,7 +40,11 @@ class TNameMatcher {
     for (std::size_t w = 0; w < kWords; ++w) {
       std::uint64_t word;
       std::memcpy(&word, field + w * 8, 8);
-      if (((Folded(word) ^ folded_[w]) & mask_[w]) != 0) {
+      const std::uint64_t differing = (word ^ folded_[w]) & mask_[w];
+      // Folding changes only the case bit, so bytes that differ in any other bit differ
+      // after it too: most fields are turned away without folding at all.
+      if (differing != 0 &&
+          ((differing & ~kCaseBits) != 0 || ((FoldedWord(word) ^ folded_[w]) & mask_[w]) != 0)) {
         // A leading blank or control byte moves the text; anything else differs.
         const unsigned char head = static_cast<unsigned char>(field[0]);
         return head != 0 && head <= 32 && SameName(requested_, EntryNameView(field));
@@ -40,17 +55,7 @@ class TNameMatcher {
 
  private:
   static constexpr std::size_t kWords = NameLength / 8;
-  // The eight bytes with a-z moved onto A-Z and every other byte as it was.
-  static std::uint64_t Folded(std::uint64_t bytes) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    const std::uint64_t low7 = bytes & ~kHigh;
-    const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'a');
-    const std::uint64_t aboveZ = low7 + kOnes * (0x80 - 'z' - 1);
-    const std::uint64_t lower = atLeastA & ~aboveZ & ~bytes & kHigh;
-    return bytes - (lower >> 2);
-  }
-
+  static constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
   std::string requested_;
   // Quick only for a requested text without blank or control bytes at either end: an
   // entry text never has them, so such a request can only equal a text that starts at the

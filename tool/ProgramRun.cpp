@@ -21,8 +21,7 @@ std::string FailureReport(const std::string& className, const std::string& modul
   return report + "\r\n\r\n";
 }
 
-int RunProgram(const std::vector<std::string>& arguments, TTextOutput& out,
-               const std::string& moduleName,
+int RunProgram(const os::TArgumentList& arguments, TTextOutput& out, const std::string& moduleName,
                const std::function<void(const std::string&)>& writeError) {
   std::string className;
   std::string message;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Os.h"
 #include "TextOutput.h"
 
 // The report of a failure nobody caught, CR LF line ends and an empty line after it.
@@ -13,6 +14,5 @@ std::string FailureReport(const std::string& className, const std::string& modul
                           const std::string& message);
 
 // Returns the exit status: 0 when the run reached its end and all output went out.
-int RunProgram(const std::vector<std::string>& arguments, TTextOutput& out,
-               const std::string& moduleName,
+int RunProgram(const os::TArgumentList& arguments, TTextOutput& out, const std::string& moduleName,
                const std::function<void(const std::string&)>& writeError);
