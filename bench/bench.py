@@ -185,7 +185,7 @@ def main():
     args = parser.parse_args()
 
     quick = args.quick
-    pairs = args.pairs or (2 if quick else 5)
+    pairs = args.pairs or (2 if quick else 9)
     only = set(args.only.split(",")) if args.only else None
     big = (16 if quick else 1024) * 2**20
     many_records = 20_000 if quick else 1_000_000

@@ -34,6 +34,14 @@ void TConsoleOutput::WriteLine(const std::string& text) {
     Flush();
 }
 
+void TConsoleOutput::WriteLineWithValue(std::string_view message, std::string_view value) {
+  Append(message.data(), message.size());
+  Append(value.data(), value.size());
+  Append("\r\n", 2);
+  if (lineByLine_)
+    Flush();
+}
+
 void TConsoleOutput::Flush() {
   if (used_ == 0)
     return;

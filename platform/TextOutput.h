@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TTextOutput {
@@ -10,6 +11,12 @@ class TTextOutput {
   virtual ~TTextOutput() = default;
   // Writes `text` and a CR LF, byte for byte. A failure raises EInOutError.
   virtual void WriteLine(const std::string& text) = 0;
+  // The same for a message followed directly by its value, without joining them first.
+  virtual void WriteLineWithValue(std::string_view message, std::string_view value) {
+    std::string text(message);
+    text += value;
+    WriteLine(text);
+  }
   // Writes whatever is still held back. A failure raises EInOutError.
   virtual void Flush() = 0;
   // Lines written between BeginBatch and EndBatch report work that is already done, with
@@ -25,6 +32,7 @@ class TConsoleOutput : public TTextOutput {
  public:
   TConsoleOutput();
   void WriteLine(const std::string& text) override;
+  void WriteLineWithValue(std::string_view message, std::string_view value) override;
   void Flush() override;
   void BeginBatch() override;
   void EndBatch() override;

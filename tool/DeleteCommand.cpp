@@ -14,8 +14,8 @@ void RunDeleteCommand(TCommandContext& context) {
   // An archive without entries is not touched at all, not even to drop a remainder.
   const bool hadEntries = archive.EntryCount() > 0;
   TNameIndex index(archive, arguments.size() - 2);
-  // One flag per name rather than one line of text each: the lines are made as they are
-  // printed, so a run with many names allocates next to nothing for them.
+  // One flag per name rather than one line of text each: the lines are written from the
+  // arguments as they are printed, so a run with many names allocates next to nothing.
   std::vector<bool> removed;
   removed.reserve(arguments.size());
   for (std::size_t i = 2; i < arguments.size(); ++i) {
@@ -35,13 +35,12 @@ void RunDeleteCommand(TCommandContext& context) {
   }
   if (hadEntries)
     archive.PurgeDeleted();
-  std::string line;
+  // Nothing happens between these lines, so they may leave in a few large writes.
   context.Out.BeginBatch();
   for (std::size_t i = 2; i < arguments.size(); ++i) {
-    line.assign(removed[i - 2] ? "SUCCESS: Removed From Archive: "
-                               : "ERROR: Not Found In Archive: ");
-    line.append(arguments[i], FileNamePartStart(arguments[i]), std::string::npos);
-    context.Out.WriteLine(line);
+    context.Out.WriteLineWithValue(
+        removed[i - 2] ? "SUCCESS: Removed From Archive: " : "ERROR: Not Found In Archive: ",
+        std::string_view(arguments[i]).substr(FileNamePartStart(arguments[i])));
   }
   context.Out.EndBatch();
 }
