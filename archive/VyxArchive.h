@@ -41,6 +41,9 @@ class TVYX3Archive {
     return *reinterpret_cast<const char(*)[NameLength]>(
         Records.Record(static_cast<std::size_t>(index)) + 8);
   }
+  // The name fields of consecutive entries lie this many bytes apart, so a scan of the
+  // whole table may step from the first to the next.
+  static constexpr std::size_t NameFieldStride = DirRecordSize;
   bool IsMarked(std::int32_t index) const {
     const std::size_t i = static_cast<std::size_t>(index);
     return !Marks.empty() && (Marks[i / 64] >> (i % 64) & 1) != 0;

@@ -167,6 +167,33 @@ TEST(NameMatcherTest, AgreesWithSameNameOnFieldsNearTheEdges) {
   }
 }
 
+// A scan over fields laid out like records finds exactly the fields Matches accepts, in
+// order, whatever bytes lie between the fields.
+TEST(NameMatcherTest, ScanFindsWhatMatchesAccepts) {
+  constexpr std::size_t kStride = 32;
+  constexpr int kFields = 300;
+  std::string block(kFields * kStride, '\0');
+  const char* texts[] = {"file.txt", "FILE.TXT", " file.txt", "file.txt ", "file.tx", "other"};
+  for (int i = 0; i < kFields; ++i) {
+    block.replace(i * kStride, kStride, std::string(kStride, static_cast<char>('a' + i % 26)));
+    const std::string text = texts[i % 6];
+    block.replace(i * kStride + 4, NameLength, text + std::string(NameLength - text.size(), '\0'));
+  }
+  for (const char* requested : {"file.txt", "File.Txt", "other", " file.txt", "nothing"}) {
+    const TNameMatcher matcher(requested);
+    std::vector<int> scanned, expected;
+    matcher.Scan(block.data() + 4, kStride, kFields, [&](std::int32_t i) { scanned.push_back(i); });
+    for (int i = 0; i < kFields; ++i) {
+      if (matcher.Matches(
+              *reinterpret_cast<const char(*)[NameLength]>(block.data() + i * kStride + 4)))
+        expected.push_back(i);
+    }
+    EXPECT_EQ(scanned, expected) << requested;
+    EXPECT_EQ(expected.empty(), std::string(requested) == "nothing" || requested[0] == ' ')
+        << requested;
+  }
+}
+
 struct TPathCase {
   std::string path;
   std::string expected;

@@ -96,10 +96,10 @@ const std::vector<std::int32_t>& TNameIndex::Find(std::string_view requested) {
     return found_;
   if (!indexed_ && scans_ < kScansBeforeIndexing) {
     ++scans_;
-    const TNameMatcher matcher(requested);
-    for (std::int32_t i = 0, count = archive_.EntryCount(); i < count; ++i) {
-      if (matcher.Matches(archive_.NameField(i)))
-        found_.push_back(i);
+    const std::int32_t count = archive_.EntryCount();
+    if (count > 0) {
+      TNameMatcher(requested).Scan(archive_.NameField(0), TVYX3Archive::NameFieldStride, count,
+                                   [this](std::int32_t i) { found_.push_back(i); });
     }
     return found_;
   }

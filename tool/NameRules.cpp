@@ -81,6 +81,24 @@ TNameMatcher::TNameMatcher(std::string_view requested) : requested_(requested) {
   }
   std::memcpy(folded_, folded, sizeof folded);
   std::memcpy(mask_, mask, sizeof mask);
+  firstWordOtherBits_ = mask_[0] & ~kCaseBits;
+}
+
+bool TNameMatcher::MatchesFully(const char (&field)[NameLength]) const {
+  if (!quick_)
+    return SameName(requested_, EntryNameView(field));
+  for (std::size_t w = 0; w < kWords; ++w) {
+    std::uint64_t word;
+    std::memcpy(&word, field + w * 8, 8);
+    const std::uint64_t differing = (word ^ folded_[w]) & mask_[w];
+    if (differing != 0 &&
+        ((differing & ~kCaseBits) != 0 || ((FoldedWord(word) ^ folded_[w]) & mask_[w]) != 0)) {
+      // A leading blank or control byte moves the text; anything else differs.
+      const unsigned char head = static_cast<unsigned char>(field[0]);
+      return head != 0 && head <= 32 && SameName(requested_, EntryNameView(field));
+    }
+  }
+  return SameName(requested_, EntryNameView(field));
 }
 
 std::string FoldedName(std::string_view text) {

@@ -31,31 +31,43 @@ bool SameName(std::string_view requested, std::string_view entryText);
 // SameName(requested, EntryNameView(field)) but fast enough to run over a million fields:
 // a field whose text starts at its first byte is compared eight folded bytes at a time, and
 // only a field that passes that (or starts with a trimmed byte) takes the general way.
+// MatchesFully is kept out of line so the common refusal stays small in a scan's loop.
 class TNameMatcher {
  public:
   explicit TNameMatcher(std::string_view requested);
   bool Matches(const char (&field)[NameLength]) const {
-    if (!quick_)
-      return SameName(requested_, EntryNameView(field));
-    for (std::size_t w = 0; w < kWords; ++w) {
-      std::uint64_t word;
-      std::memcpy(&word, field + w * 8, 8);
-      const std::uint64_t differing = (word ^ folded_[w]) & mask_[w];
-      // Folding changes only the case bit, so bytes that differ in any other bit differ
-      // after it too: most fields are turned away without folding at all.
-      if (differing != 0 &&
-          ((differing & ~kCaseBits) != 0 || ((FoldedWord(word) ^ folded_[w]) & mask_[w]) != 0)) {
-        // A leading blank or control byte moves the text; anything else differs.
-        const unsigned char head = static_cast<unsigned char>(field[0]);
-        return head != 0 && head <= 32 && SameName(requested_, EntryNameView(field));
-      }
+    return !(quick_ && Refuses(field, folded_[0], firstWordOtherBits_)) && MatchesFully(field);
+  }
+  // Calls found(i) for each matching field of `count` fields that lie `stride` bytes apart
+  // from `first`, in order.
+  template <typename Found>
+  void Scan(const char* first, std::size_t stride, std::int32_t count, Found&& found) const {
+    // Kept in locals so that the loop holds them in registers.
+    const bool quick = quick_;
+    const std::uint64_t folded = folded_[0], otherBits = firstWordOtherBits_;
+    for (std::int32_t i = 0; i < count; ++i, first += stride) {
+      const auto& field = *reinterpret_cast<const char(*)[NameLength]>(first);
+      if (!(quick && Refuses(field, folded, otherBits)) && MatchesFully(field))
+        found(i);
     }
-    return SameName(requested_, EntryNameView(field));
   }
 
  private:
   static constexpr std::size_t kWords = NameLength / 8;
   static constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
+  // Folding changes only the case bit, so bytes that differ in any other bit differ after
+  // it too: most fields are turned away here, in a few instructions. A field whose first
+  // byte is a blank or control byte holds its text further on, and is not.
+  static bool Refuses(const char (&field)[NameLength], std::uint64_t folded,
+                      std::uint64_t otherBits) {
+    std::uint64_t word;
+    std::memcpy(&word, field, 8);
+    const unsigned char head = static_cast<unsigned char>(word);
+    return ((word ^ folded) & otherBits) != 0 && (head == 0 || head > 32);
+  }
+  // The whole comparison, for the few fields the first word does not turn away.
+  bool MatchesFully(const char (&field)[NameLength]) const;
+
   std::string requested_;
   // Quick only for a requested text without blank or control bytes at either end: an
   // entry text never has them, so such a request can only equal a text that starts at the
@@ -63,6 +75,7 @@ class TNameMatcher {
   bool quick_ = false;
   std::uint64_t folded_[kWords] = {};
   std::uint64_t mask_[kWords] = {};
+  std::uint64_t firstWordOtherBits_ = 0;  // mask_[0] without the case bits
 };
 
 // The key under which SameName names are equal: the text with a-z folded onto A-Z.
