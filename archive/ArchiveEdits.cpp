@@ -103,7 +103,7 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
       ImgStream->WriteBuffer(SmallCopy.get(), padded);
     } else if (sourceLength > 0) {
       ImgStream->Seek(offset * SectorSize);
-      ImgStream->CopyFrom(source, sourceLength);
+      ImgStream->CopyFrom(source, sourceLength, sourceLength);
     }
     DirStream->Seek(recordPosition);
     dirTouched = true;

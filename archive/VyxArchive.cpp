@@ -102,5 +102,5 @@ void TVYX3Archive::ExtractEntry(std::int32_t index, TFileStream& target) {
   ImgStream->Seek(SectorsToBytes(entry.Offset));
   if (entry.Size == 0)
     return;
-  target.CopyFrom(*ImgStream, SectorsToBytes(entry.Size));
+  target.CopyFrom(*ImgStream, SectorsToBytes(entry.Size), KnownLength(*ImgStream, ImgLength));
 }

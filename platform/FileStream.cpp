@@ -134,15 +134,16 @@ void TFileStream::CopyPieceByHand(TFileStream& source, std::size_t count,
   WriteBuffer(buffer.get(), count);
 }
 
-void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
+void TFileStream::CopyFrom(TFileStream& source, std::int64_t count, std::int64_t sourceSize) {
+  if (sourceSize < 0)
+    sourceSize = source.Size();
   if (count == 0) {
     source.Seek(0);
-    count = source.Size();
+    count = sourceSize;
   }
   std::unique_ptr<char[]> buffer;  // only when the kernel cannot copy for us
   // The kernel copy is used only for pieces that lie wholly inside the source, so a piece
   // that cannot be read in full still fails before any of it reaches the target.
-  const std::int64_t sourceSize = source.Size();
   bool kernelCopy = true;
   while (count > 0) {
     std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyPiece));

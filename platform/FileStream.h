@@ -43,8 +43,9 @@ class TFileStream {
   void SetSize(std::int64_t size);
   // Copies `count` bytes from the source's position to this stream's position, each piece
   // read in full (else EReadError) and then written in full (else EWriteError). A count of
-  // 0 copies the whole source from its start.
-  void CopyFrom(TFileStream& source, std::int64_t count);
+  // 0 copies the whole source from its start. `sourceSize` is the source's length where
+  // the caller knows it already, which spares asking the system; -1 asks.
+  void CopyFrom(TFileStream& source, std::int64_t count, std::int64_t sourceSize = -1);
   // Closes the file now; further use is an error. Closing twice is harmless.
   void Close();
 

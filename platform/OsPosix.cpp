@@ -94,9 +94,13 @@ int Open(const std::string& path, TAccess access, THandle& handle) {
     case TAccess::OpenReadShared:
       error = OpenRegular(path, O_RDONLY, 0, handle);
       break;
-    case TAccess::CreateNewFile:
-      error = OpenRegular(path, O_RDWR | O_CREAT | O_EXCL, 0666, handle);
+    case TAccess::CreateNewFile: {
+      // O_EXCL made a new regular file or failed: nothing to check, no FIFO to fear.
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      error = fd < 0 ? LastError() : 0;
+      handle = fd;
       break;
+    }
   }
   if (error != 0)
     handle = kNoHandle;
