@@ -82,17 +82,29 @@ def archive_of(folder, files, img_path):
 
 
 def run_timed(argv, cwd):
-    """Runs argv with output to /dev/null; returns (seconds, peak RSS in KiB)."""
-    with open(os.devnull, "wb") as null:
+    """Runs argv in cwd with output to /dev/null; returns (seconds, peak RSS in KiB).
+
+    The arguments are encoded and the descriptors set up before the clock starts, and the
+    child is started with posix_spawn: the timed part is the process itself, not Python's
+    handling of ten thousand arguments, which would otherwise weigh on one side of a pair.
+    """
+    encoded = [os.fsencode(a) for a in argv]
+    null = os.open(os.devnull, os.O_WRONLY)
+    errors = tempfile.TemporaryFile()
+    actions = [(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, errors.fileno(), 2)]
+    os.chdir(cwd)
+    try:
         start = time.perf_counter()
-        proc = subprocess.Popen(argv, cwd=cwd, stdout=null, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(proc.pid, 0)
+        pid = os.posix_spawnp(encoded[0], encoded, os.environ, file_actions=actions)
+        _, status, usage = os.wait4(pid, 0)
         elapsed = time.perf_counter() - start
-        proc.returncode = os.waitstatus_to_exitcode(status)
-        err = proc.stderr.read()
-        proc.stderr.close()
-    if proc.returncode != 0:
-        raise SystemExit("command failed (%d): %s\n%s" % (proc.returncode, argv[:4], err.decode()))
+    finally:
+        os.close(null)
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        errors.seek(0)
+        raise SystemExit("command failed (%d): %s\n%s" % (code, argv[:4], errors.read().decode()))
+    errors.close()
     return elapsed, usage.ru_maxrss
 
 
