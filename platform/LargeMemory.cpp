@@ -15,9 +15,9 @@ namespace {
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 // Below this a block comes from the ordinary heap; from it up, a mapping of its own in
 // whole large pages, aligned so that each can be one. On the virtual machines this tool
-// was measured on, the first touch of a 4 KiB page cost about 12 us and that of a whole
-// large page about 150 us: a large page pays for itself from about 13 small ones. Where
-// small pages are cheap, the cost is zeroing one large page, well under a millisecond.
+// was measured on, touching a whole large page for the first time cost as much as
+// touching about 13 small ones, side by side: a large page pays for itself from about
+// 52 KiB. Where small pages are cheap, the price is zeroing one large page.
 constexpr std::size_t kSmallest = std::size_t(64) << 10;
 
 // Whole large pages, so that the tail given back starts on a page boundary.
