@@ -62,7 +62,7 @@ class TNameMatcher {
                       std::uint64_t otherBits) {
     std::uint64_t word;
     std::memcpy(&word, field, 8);
-    const unsigned char head = static_cast<unsigned char>(word);
+    const unsigned char head = static_cast<unsigned char>(field[0]);
     return ((word ^ folded) & otherBits) != 0 && (head == 0 || head > 32);
   }
   // The whole comparison, for the few fields the first word does not turn away.
