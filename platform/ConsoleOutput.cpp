@@ -28,10 +28,7 @@ void TConsoleOutput::Append(const char* data, std::size_t count) {
 }
 
 void TConsoleOutput::WriteLine(const std::string& text) {
-  Append(text.data(), text.size());
-  Append("\r\n", 2);
-  if (lineByLine_)
-    Flush();
+  WriteLineWithValue(text, {});
 }
 
 void TConsoleOutput::WriteLineWithValue(std::string_view message, std::string_view value) {
