@@ -96,6 +96,10 @@ void TVYX3Archive::GetEntry(std::int32_t index, TArchiveEntry& entry) const {
   entry.Deleted = IsMarked(index) ? 1 : 0;
 }
 
+bool TVYX3Archive::IsPairFile(const os::TFileIdentity& identity) const {
+  return identity == ImgStream->Identity() || identity == DirStream->Identity();
+}
+
 void TVYX3Archive::ExtractEntry(std::int32_t index, TFileStream& target) {
   TArchiveEntry entry;
   GetEntry(index, entry);

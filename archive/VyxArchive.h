@@ -26,6 +26,9 @@ class TVYX3Archive {
   // Writes the entry's Size × 2048 bytes into `target` at its position.
   void ExtractEntry(std::int32_t index, TFileStream& target);
 
+  // Whether `identity` is the IMG or the DIR file this archive holds.
+  bool IsPairFile(const os::TFileIdentity& identity) const;
+
   // Appends the source's bytes (from its position) as a new entry at the end of both
   // files. On failure both files and the table are left exactly as they were.
   void AddEntry(const std::string& name, TFileStream& source);

@@ -27,7 +27,8 @@ TFileStream::TFileStream(const std::string& path, TMode mode) : fileName_(path) 
   if (fault::Check(fault::TOperation::Open) == fault::TKind::None) {
     os::TAccess access = mode == TMode::OpenExclusive     ? os::TAccess::OpenExclusive
                          : mode == TMode::CreateExclusive ? os::TAccess::CreateExclusive
-                                                          : os::TAccess::OpenReadShared;
+                         : mode == TMode::OpenReadShared  ? os::TAccess::OpenReadShared
+                                                          : os::TAccess::OpenWriteShared;
     error = os::Open(path, access, handle_);
   }
   if (error != 0) {
@@ -67,6 +68,18 @@ std::int64_t TFileStream::Size() const {
   if (error != 0)
     throw EReadError(Describe("Cannot read the length of", fileName_, error));
   return size;
+}
+
+os::TFileIdentity TFileStream::Identity() const {
+  os::TFileIdentity identity;
+  int error = os::IdentityOf(handle_, identity);
+  if (error != 0)
+    throw EReadError(Describe("Cannot identify", fileName_, error));
+  return identity;
+}
+
+void TFileStream::CopyAccessRightsOf(const std::string& original) {
+  os::CopyAccessRights(original, handle_);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {

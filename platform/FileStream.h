@@ -16,6 +16,7 @@ class TFileStream {
     OpenExclusive,    // an existing file, read and write, no sharing (EFOpenError)
     CreateExclusive,  // create or empty a file, read and write, no sharing (EFCreateError)
     OpenReadShared,   // an existing file, read only, others may go on using it (EFOpenError)
+    OpenWriteShared,  // an existing file, read and write, others may go on using it (EFOpenError)
   };
 
   // The largest piece CopyFrom reads and writes by hand; a kernel copy may move many whole
@@ -46,6 +47,10 @@ class TFileStream {
   // 0 copies the whole source from its start. `sourceSize` is the source's length where
   // the caller knows it already, which spares asking the system; -1 asks.
   void CopyFrom(TFileStream& source, std::int64_t count, std::int64_t sourceSize = -1);
+  // Which file this is, however it was named; EReadError when the system cannot tell.
+  os::TFileIdentity Identity() const;
+  // Takes the permission bits, owner and group of the file at `original`, where allowed.
+  void CopyAccessRightsOf(const std::string& original);
   // Closes the file now; further use is an error. Closing twice is harmless.
   void Close();
 

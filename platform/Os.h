@@ -21,6 +21,7 @@ enum class TAccess {
   CreateExclusive,  // create or empty a file, read and write, no sharing
   OpenReadShared,   // existing regular file, read only, others may read and write it
   CreateNewFile,    // create a file that must not exist yet, read and write
+  OpenWriteShared,  // existing regular file, read and write, others may go on using it
 };
 
 // --- Files -----------------------------------------------------------------------------
@@ -51,6 +52,40 @@ std::string FindIgnoringCase(const std::string& path);
 int CreateTemporaryFile(const std::string& directory, THandle& handle, std::string& path);
 int RenameReplacing(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& path);
+
+// --- Extraction targets --------------------------------------------------------------
+// Which file a handle or a path leads to. Two paths name the same file exactly when their
+// identities are equal, however each is spelled (links, letter case, `./`).
+struct TFileIdentity {
+  std::uint64_t Volume = 0;
+  std::uint64_t File = 0;
+  bool operator==(const TFileIdentity& other) const {
+    return Volume == other.Volume && File == other.File;
+  }
+};
+int IdentityOf(THandle handle, TFileIdentity& identity);
+
+// What stands at a path that an extraction is about to write.
+struct TTargetFacts {
+  bool Exists = false;     // anything at the path itself, a dangling link included
+  bool Dangling = false;   // a symbolic link that leads to nothing
+  bool IsRegular = false;  // with links followed
+  // No write permission for anyone (POSIX mode bits, the Windows read-only attribute),
+  // which holds even for a process that could write it anyway.
+  bool ReadOnly = false;
+  bool Writable = false;  // this process may open it for writing
+  std::uint64_t LinkCount = 0;
+  TFileIdentity Identity;
+  // Where writing through the path lands, links resolved, and that file's folder with a
+  // separator at its end.
+  std::string RealPath;
+  std::string RealDirectory;
+};
+// Fills `facts` (links followed) for a path that exists; an absent path is no error.
+int InspectTarget(const std::string& path, TTargetFacts& facts);
+// Gives a new file the permission bits, owner and group of the file at `original`, as far
+// as this process may set them. Best effort: the data matters more than the bits.
+void CopyAccessRights(const std::string& original, THandle handle);
 
 // --- Path rules ------------------------------------------------------------------------
 // The characters that separate the parts of a path.

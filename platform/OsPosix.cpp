@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -93,6 +94,9 @@ int Open(const std::string& path, TAccess access, THandle& handle) {
       break;
     case TAccess::OpenReadShared:
       error = OpenRegular(path, O_RDONLY, 0, handle);
+      break;
+    case TAccess::OpenWriteShared:
+      error = OpenRegular(path, O_RDWR, 0, handle);
       break;
     case TAccess::CreateNewFile: {
       // O_EXCL made a new regular file or failed: nothing to check, no FIFO to fear.
@@ -236,6 +240,60 @@ int RenameReplacing(const std::string& from, const std::string& to) {
 
 void RemoveFile(const std::string& path) {
   ::unlink(path.c_str());
+}
+
+int IdentityOf(THandle handle, TFileIdentity& identity) {
+  struct stat st;
+  if (::fstat(static_cast<int>(handle), &st) != 0)
+    return LastError();
+  identity.Volume = static_cast<std::uint64_t>(st.st_dev);
+  identity.File = static_cast<std::uint64_t>(st.st_ino);
+  return 0;
+}
+
+int InspectTarget(const std::string& path, TTargetFacts& facts) {
+  facts = TTargetFacts();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? 0 : LastError();
+  facts.Exists = true;
+  const bool link = S_ISLNK(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) {
+    if (!link || (errno != ENOENT && errno != ENOTDIR))
+      return LastError();
+    facts.Dangling = true;
+    return 0;
+  }
+  facts.IsRegular = S_ISREG(st.st_mode);
+  facts.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  facts.Writable = ::access(path.c_str(), W_OK) == 0;
+  facts.LinkCount = static_cast<std::uint64_t>(st.st_nlink);
+  facts.Identity.Volume = static_cast<std::uint64_t>(st.st_dev);
+  facts.Identity.File = static_cast<std::uint64_t>(st.st_ino);
+  facts.RealPath = path;
+  if (link) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+      return LastError();
+    facts.RealPath = real;
+    ::free(real);
+  }
+  const std::size_t slash = facts.RealPath.find_last_of('/');
+  facts.RealDirectory =
+      slash == std::string::npos ? std::string("./") : facts.RealPath.substr(0, slash + 1);
+  return 0;
+}
+
+void CopyAccessRights(const std::string& original, THandle handle) {
+  struct stat st;
+  if (::stat(original.c_str(), &st) != 0)
+    return;
+  const int fd = static_cast<int>(handle);
+  // Owner first: changing it may clear the set-id bits, which the mode then puts back.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Only a privileged process may give a file away; the bits below still apply.
+  }
+  ::fchmod(fd, st.st_mode & 07777);
 }
 
 const char* PathSeparators() {

@@ -88,6 +88,9 @@ int Open(const std::string& path, TAccess access, THandle& handle) {
     case TAccess::CreateNewFile:
       disposition = CREATE_NEW;
       break;
+    case TAccess::OpenWriteShared:
+      share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      break;
   }
   HANDLE file = ::CreateFileA(path.c_str(), desired, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -203,6 +206,62 @@ int RenameReplacing(const std::string& from, const std::string& to) {
 
 void RemoveFile(const std::string& path) {
   ::DeleteFileA(path.c_str());
+}
+
+int IdentityOf(THandle handle, TFileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(ToHandle(handle), &info))
+    return LastError();
+  identity.Volume = info.dwVolumeSerialNumber;
+  identity.File = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return 0;
+}
+
+int InspectTarget(const std::string& path, TTargetFacts& facts) {
+  facts = TTargetFacts();
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const int error = LastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
+  }
+  facts.Exists = true;
+  facts.IsRegular = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  facts.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  facts.Writable = !facts.ReadOnly;
+  // No access asked, only the file's identity: this open succeeds even on a file that
+  // somebody holds with no sharing, such as the archive's own pair.
+  HANDLE file =
+      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return LastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+  const int error = known ? 0 : LastError();
+  ::CloseHandle(file);
+  if (!known)
+    return error;
+  facts.LinkCount = info.nNumberOfLinks;
+  facts.Identity.Volume = info.dwVolumeSerialNumber;
+  facts.Identity.File = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  facts.RealPath = path;
+  const std::size_t last = FindLastOf(path, "\\:");
+  facts.RealDirectory = last == std::string::npos ? std::string() : path.substr(0, last + 1);
+  return 0;
+}
+
+// Windows keeps access rights in the folder's inherited list; what a replaced file carries
+// of its own are its attributes (hidden, system, archive).
+void CopyAccessRights(const std::string& original, THandle handle) {
+  const DWORD attributes = ::GetFileAttributesA(original.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return;
+  FILE_BASIC_INFO info = {};
+  info.FileAttributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (info.FileAttributes == 0)
+    info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  ::SetFileInformationByHandle(ToHandle(handle), FileBasicInfo, &info, sizeof info);
 }
 
 const char* PathSeparators() {

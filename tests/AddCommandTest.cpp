@@ -81,18 +81,29 @@ TEST_F(AddCommandTest, SameFileTwiceLeavesOneEntryAndGrowsTheImgTwice) {
   EXPECT_EQ(Img().size(), (last + 1) * 2048u);
 }
 
-// The stored name is cut to 24 bytes and the comparison uses the whole name, so a long
-// name is appended again; a name with a leading blank never matches its trimmed entry.
-TEST_F(AddCommandTest, NamesThatCannotMatchTheirEntryAreAppendedAgain) {
-  for (std::string name : {"abcdefghijklmnopqrstuvwxyz1234", " lead"}) {
-    SCOPED_TRACE(name);
+// A name is stored cut to 24 bytes and read back trimmed; the name it was added under must
+// still find it, or every re-add would pile up another copy.
+TEST_F(AddCommandTest, LongAndBlankLedNamesFindTheEntryTheyWereStoredUnder) {
+  for (std::string name : {"abcdefghijklmnopqrstuvwxyz1234", " lead.txt"}) {
+    SCOPED_TRACE("[" + name + "]");
     MakePair("", "");
-    test::WriteFile(dir_ / name, "x");
+    fs::create_directory(dir_.Path() / "out");
+    const std::string data = test::Pattern(100, 3);
+    test::WriteFile(dir_ / name, data);
     ExpectRun(
         Run({"pack.img", "/a", name, name}),
         AddLines({"SUCCESS: Added To Archive: " + name, "SUCCESS: Added To Archive: " + name}));
-    const std::string stored = name.substr(0, 24);
-    EXPECT_TRUE(test::SameBytes(Dir(), Record(0, 1, stored) + Record(1, 1, stored)));
+    EXPECT_TRUE(test::SameBytes(Dir(), Record(1, 1, name.substr(0, 24))));
+
+    ExpectRun(
+        Run({"pack.img", "/x", "out", name}),
+        OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: " + name}));
+    EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / ("out/" + name)), Padded(data)));
+
+    ExpectRun(Run({"pack.img", "/d", name}), OpenedRun({"SUCCESS: Delete Mode Selected",
+                                                        "SUCCESS: Removed From Archive: " + name}));
+    EXPECT_EQ(Dir(), "");
+    fs::remove_all(dir_.Path() / "out");
   }
 }
 

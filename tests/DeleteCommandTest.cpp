@@ -31,7 +31,8 @@ TEST_F(DeleteCommandTest, RemovesEveryMatchingEntryAndReportsEachNameOnce) {
        b_ + d_},
       // A name ending in a separator asks for the empty name.
       {{"dir/"}, {"SUCCESS: Removed From Archive: "}, a_ + b_ + c_},
-      {{" file.txt"}, {"ERROR: Not Found In Archive:  file.txt"}, a_ + b_ + c_ + d_},
+      // Compared as it would be stored: trimmed, so it finds both spellings.
+      {{" file.txt"}, {"SUCCESS: Removed From Archive:  file.txt"}, b_ + d_},
       {{"keep", "file.txt", "dir/", "nothing"},
        {"SUCCESS: Removed From Archive: keep", "SUCCESS: Removed From Archive: file.txt",
         "SUCCESS: Removed From Archive: ", "ERROR: Not Found In Archive: nothing"},

@@ -91,9 +91,7 @@ void TNameIndex::CatchUp() {
 
 const std::vector<std::int32_t>& TNameIndex::Find(std::string_view requested) {
   found_.clear();
-  // No entry name text is longer than a name field.
-  if (requested.size() > NameLength)
-    return found_;
+  requested = StoredNameText(requested);
   if (!indexed_ && scans_ < kScansBeforeIndexing) {
     ++scans_;
     const std::int32_t count = archive_.EntryCount();

@@ -1,4 +1,5 @@
-// Finds the entries whose name text is SameName as a requested name. A few lookups scan
+// Finds the entries whose name text is SameName as a requested name (compared as the
+// StoredNameText it would be stored under). A few lookups scan
 // the table; past that an index is built once, so a run with many names costs entries +
 // names, not entries × names.
 //

@@ -39,6 +39,15 @@ std::string_view EntryNameView(const char (&Name)[NameLength]) {
   return std::string_view(Name + begin, end - begin);
 }
 
+std::string_view StoredNameText(std::string_view requested) {
+  requested = requested.substr(0, NameLength);
+  while (!requested.empty() && IsTrimmed(requested.front()))
+    requested.remove_prefix(1);
+  while (!requested.empty() && IsTrimmed(requested.back()))
+    requested.remove_suffix(1);
+  return requested;
+}
+
 std::string EntryNameText(const char (&Name)[NameLength]) {
   return std::string(EntryNameView(Name));
 }

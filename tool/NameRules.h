@@ -13,6 +13,11 @@
 std::string EntryNameText(const char (&Name)[NameLength]);
 std::string_view EntryNameView(const char (&Name)[NameLength]);
 
+// What a requested name is compared as: the text it would read back as once stored, that
+// is its first 24 bytes trimmed like an entry's name text. A file added under a long name
+// or one with a leading blank is then found again by the name it was added under.
+std::string_view StoredNameText(std::string_view requested);
+
 // Eight bytes with a-z moved onto A-Z and every other byte as it was.
 inline std::uint64_t FoldedWord(std::uint64_t bytes) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;

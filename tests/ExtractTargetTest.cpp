@@ -1,0 +1,164 @@
+// What extraction may do to a file that already stands at its target: never touch the
+// archive's own pair, never a read-only file, and keep what the user made of the rest
+// (links, hard links, permission bits).
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+
+#include "EndToEnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::OpenedRun;
+using test::TOn;
+
+// One entry a sector, each named after the target its row extracts to.
+const std::vector<std::string> kEntryNames = {"pack.img", "pack.dir", "link.img", "hard.img",
+                                              "ro.bin",   "link.bin", "dead.bin", "a.bin",
+                                              "mode.bin", "PACK.IMG"};
+
+struct TTargetCase {
+  std::string label;
+  TOn on;
+  std::string folder;  // the extraction folder argument
+  std::string name;    // the requested name
+  bool extracted;
+  // Prepares what stands at the target before the run, in the test's folder.
+  std::function<void(const fs::path&)> prepare;
+  // Checks it afterwards; `data` is the entry's data.
+  std::function<void(const fs::path&, const std::string& data)> check;
+};
+
+void PrintTo(const TTargetCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class ExtractTargetTest : public EndToEndTest, public testing::WithParamInterface<TTargetCase> {
+ protected:
+  void SetUp() override {
+    img_ = test::Pattern(kEntryNames.size() * 2048, 7);
+    for (std::size_t i = 0; i < kEntryNames.size(); ++i)
+      dirBytes_ += test::Record(static_cast<std::uint32_t>(i), 1, kEntryNames[i]);
+    MakePair(img_, dirBytes_);
+    fs::create_directory(dir_.Path() / "out");
+  }
+  // The data of the last entry whose name matches `name` in any letter case.
+  std::string DataOf(const std::string& name) const {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < kEntryNames.size(); ++i) {
+      if (kEntryNames[i].size() == name.size() &&
+          std::equal(name.begin(), name.end(), kEntryNames[i].begin(),
+                     [](char a, char b) { return std::toupper(a) == std::toupper(b); }))
+        found = i;
+    }
+    return img_.substr(found * 2048, 2048);
+  }
+
+  std::string img_, dirBytes_;
+};
+
+const std::string kOld = "what the user had before";
+
+void Unchanged(const fs::path& file) {
+  EXPECT_EQ(test::ReadFile(file.string()), kOld);
+}
+
+TEST_P(ExtractTargetTest, RefusesOrWritesAsACarefulCopyWould) {
+  const TTargetCase& c = GetParam();
+  if (c.prepare)
+    c.prepare(dir_.Path());
+  const std::string line =
+      (c.extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") + c.name;
+  ExpectRun(Run({"pack.img", "/x", test::NativeSeparators(c.folder), c.name}),
+            OpenedRun({"SUCCESS: Extract Mode Selected", line}));
+  EXPECT_TRUE(test::SameBytes(Img(), img_));
+  EXPECT_TRUE(test::SameBytes(Dir(), dirBytes_));
+  if (c.check)
+    c.check(dir_.Path(), DataOf(c.name));
+  // No temporary file is ever left behind.
+  for (const fs::path& folder : {dir_.Path(), dir_.Path() / "out"}) {
+    for (const auto& item : fs::directory_iterator(folder))
+      EXPECT_EQ(item.path().extension().string() == ".tmp", false) << item.path();
+  }
+}
+
+void MakeOld(const fs::path& file) {
+  test::WriteFile(file.string(), kOld);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ExtractTargetTest,
+    testing::ValuesIn(test::RowsHere(std::vector<TTargetCase>{
+        {"HeldImgByPlainName", TOn::Both, ".", "pack.img", false, nullptr, nullptr},
+        {"HeldImgByDotSlashFolder", TOn::Both, "./", "pack.img", false, nullptr, nullptr},
+        {"HeldImgThroughTheFolderAndBack", TOn::Both, "out/..", "pack.img", false, nullptr,
+         nullptr},
+        {"HeldDir", TOn::Both, ".", "pack.dir", false, nullptr, nullptr},
+        // Windows finds a file whatever the letter case of its name.
+        {"HeldImgInOtherCase", TOn::Windows, ".", "PACK.IMG", false, nullptr, nullptr},
+        {"HeldImgThroughSymbolicLink", TOn::Posix, "out", "link.img", false,
+         [](const fs::path& d) { fs::create_symlink("../pack.img", d / "out/link.img"); },
+         [](const fs::path& d, const std::string&) {
+           EXPECT_TRUE(fs::is_symlink(d / "out/link.img"));
+         }},
+        {"HeldImgThroughHardLink", TOn::Both, "out", "hard.img", false,
+         [](const fs::path& d) { fs::create_hard_link(d / "pack.img", d / "out/hard.img"); },
+         nullptr},
+        {"ReadOnlyFile", TOn::Both, "out", "ro.bin", false,
+         [](const fs::path& d) {
+           MakeOld(d / "out/ro.bin");
+           fs::permissions(
+               d / "out/ro.bin",
+               fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+               fs::perm_options::remove);
+         },
+         [](const fs::path& d, const std::string&) {
+           Unchanged(d / "out/ro.bin");
+           // Made writable again so that the folder can be removed on every platform.
+           fs::permissions(d / "out/ro.bin", fs::perms::owner_write, fs::perm_options::add);
+         }},
+        {"SymbolicLinkToAFile", TOn::Posix, "out", "link.bin", true,
+         [](const fs::path& d) {
+           MakeOld(d / "real.bin");
+           fs::permissions(d / "real.bin",
+                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+           fs::create_symlink("../real.bin", d / "out/link.bin");
+         },
+         [](const fs::path& d, const std::string& data) {
+           EXPECT_TRUE(fs::is_symlink(d / "out/link.bin"));
+           EXPECT_TRUE(test::SameBytes(test::ReadFile((d / "real.bin").string()), data));
+           EXPECT_EQ(fs::status(d / "real.bin").permissions(),
+                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+         }},
+        {"DanglingLink", TOn::Posix, "out", "dead.bin", false,
+         [](const fs::path& d) { fs::create_symlink("../nowhere.bin", d / "out/dead.bin"); },
+         [](const fs::path& d, const std::string&) {
+           EXPECT_TRUE(fs::is_symlink(d / "out/dead.bin"));
+           EXPECT_FALSE(fs::exists(d / "nowhere.bin"));
+         }},
+        {"FileWithASecondHardLink", TOn::Both, "out", "a.bin", true,
+         [](const fs::path& d) {
+           MakeOld(d / "out/a.bin");
+           fs::create_hard_link(d / "out/a.bin", d / "b.bin");
+         },
+         [](const fs::path& d, const std::string& data) {
+           EXPECT_TRUE(test::SameBytes(test::ReadFile((d / "b.bin").string()), data));
+           EXPECT_TRUE(fs::equivalent(d / "out/a.bin", d / "b.bin"));
+           EXPECT_EQ(fs::hard_link_count(d / "b.bin"), 2u);
+         }},
+        {"PermissionBitsKept", TOn::Posix, "out", "mode.bin", true,
+         [](const fs::path& d) {
+           MakeOld(d / "out/mode.bin");
+           fs::permissions(d / "out/mode.bin", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         [](const fs::path& d, const std::string& data) {
+           EXPECT_TRUE(test::SameBytes(test::ReadFile((d / "out/mode.bin").string()), data));
+           EXPECT_EQ(fs::status(d / "out/mode.bin").permissions(),
+                     fs::perms::owner_read | fs::perms::owner_write);
+         }},
+    })),
+    [](const auto& info) { return info.param.label; });
+
+}  // namespace
