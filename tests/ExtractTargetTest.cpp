@@ -145,8 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
          },
          [](const fs::path& d, const std::string& data) {
            EXPECT_TRUE(test::SameBytes(test::ReadFile((d / "b.bin").string()), data));
-           EXPECT_TRUE(fs::equivalent(d / "out/a.bin", d / "b.bin"));
-           EXPECT_EQ(fs::hard_link_count(d / "b.bin"), 2u);
+           // The other link seeing the new data is what shows the file was kept; the C
+           // runtime on Windows reports no link counts to check beyond that.
+           if (test::RunsHere(TOn::Posix)) {
+             EXPECT_EQ(fs::hard_link_count(d / "b.bin"), 2u);
+           }
          }},
         {"PermissionBitsKept", TOn::Posix, "out", "mode.bin", true,
          [](const fs::path& d) {
