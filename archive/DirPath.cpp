@@ -1,6 +1,6 @@
 #include "DirPath.h"
 
-#include "Os.h"
+#include "PathRules.h"
 
 std::string DirPathFor(const std::string& imgPath) {
   std::string stops = std::string(".") + os::PathSeparators();

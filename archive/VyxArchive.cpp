@@ -1,35 +1,49 @@
 #include "VyxArchive.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 #include "DirPath.h"
+#include "EntryNames.h"
 #include "Exceptions.h"
-#include "Os.h"
 
 namespace {
+
+// The DIR file is read this many records at a time, so that no second copy of a large
+// directory is ever held.
+constexpr std::size_t kRecordsPerRead = 32768;
 
 // On a file system that tells letter case apart, GAME.IMG must still find GAME.DIR, as it
 // does on Windows: the derived path first, then the one file whose name differs only in
 // ASCII letter case.
-std::string LocateDirFile(const std::string& derived) {
-  if (os::Exists(derived))
+std::string LocateDirFile(os::TSystem& system, const std::string& derived) {
+  if (system.Exists(derived))
     return derived;
-  std::string other = os::FindIgnoringCase(derived);
+  std::string other = system.FindIgnoringCase(derived);
   return other.empty() ? derived : other;
 }
 
 }  // namespace
 
-TVYX3Archive::TVYX3Archive(const std::string& FileName, bool CreateNew) : FileName_(FileName) {
-  auto mode = CreateNew ? TFileStream::TMode::CreateExclusive : TFileStream::TMode::OpenExclusive;
-  ImgStream = std::make_unique<TFileStream>(FileName, mode);
-  std::string dirPath = DirPathFor(FileName);
-  if (!CreateNew)
-    dirPath = LocateDirFile(dirPath);
-  DirStream = std::make_unique<TFileStream>(dirPath, mode);
+TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& FileName, bool CreateNew)
+    : System(system), FileName_(FileName) {
+  const auto mode =
+      CreateNew ? TFileStream::TMode::CreateExclusive : TFileStream::TMode::OpenExclusive;
+  ImgStream = std::make_unique<TFileStream>(System, FileName, mode);
+  const std::string derived = DirPathFor(FileName);
+  try {
+    DirStream = std::make_unique<TFileStream>(
+        System, CreateNew ? derived : LocateDirFile(System, derived), mode);
+  } catch (const Exception&) {
+    // A failed create leaves nothing behind: the IMG file it made goes again.
+    if (CreateNew) {
+      ImgStream.reset();
+      System.Remove(FileName);
+    }
+    throw;
+  }
   try {
     LoadEntries();
   } catch (const std::bad_alloc&) {
@@ -40,60 +54,43 @@ TVYX3Archive::TVYX3Archive(const std::string& FileName, bool CreateNew) : FileNa
 // Members go in reverse order: the table, then the DIR file, then the IMG file.
 TVYX3Archive::~TVYX3Archive() = default;
 
-TVYX3Archive::TRecordTable::~TRecordTable() {
-  os::FreeLarge(data_, capacity_ * DirRecordSize);
-}
-
-void TVYX3Archive::TRecordTable::Reserve(std::size_t records) {
-  if (records <= Capacity())
-    return;
-  if (records > static_cast<std::size_t>(-1) / DirRecordSize)
-    throw std::bad_alloc();
-  auto* grown = static_cast<unsigned char*>(os::AllocateLarge(records * DirRecordSize));
-  if (count_ > 0)
-    std::memcpy(grown, Record(0), count_ * DirRecordSize);
-  os::FreeLarge(data_, capacity_ * DirRecordSize);
-  data_ = grown;
-  start_ = 0;
-  capacity_ = records;
-}
-
-void TVYX3Archive::Reserve(std::size_t records) {
-  Records.Reserve(records);
-  if (!Marks.empty())
-    Marks.resize((Records.Capacity() + 63) / 64, 0);
-}
-
 void TVYX3Archive::LoadEntries() {
   const std::int64_t wholeRecords = DirStream->Size() / DirRecordSize;
-  if (wholeRecords >= std::numeric_limits<std::int32_t>::max()) {
+  if (wholeRecords >= std::numeric_limits<std::int32_t>::max())
     throw EOutOfMemory("Directory has more records than a table can hold");
-  }
   const std::size_t count = static_cast<std::size_t>(wholeRecords);
-  // One record of room beyond the file, so that a first append does not move the table.
-  Reserve(count + 1);
-  if (count > 0) {
-    DirStream->Seek(0);
-    DirStream->ReadBuffer(Records.Record(0), count * DirRecordSize);
+  Entries.reserve(count);
+  std::vector<unsigned char> records(std::min(count, kRecordsPerRead) * DirRecordSize);
+  DirStream->Seek(0);
+  while (Entries.size() < count) {
+    const std::size_t batch = std::min(count - Entries.size(), kRecordsPerRead);
+    DirStream->ReadBuffer(records.data(), batch * DirRecordSize);
+    for (std::size_t i = 0; i < batch; ++i) {
+      TArchiveEntry entry;
+      DecodeRecord(records.data() + i * DirRecordSize, entry);
+      entry.Index = static_cast<std::int32_t>(Entries.size());
+      Entries.push_back(entry);
+    }
   }
-  Records.SetCount(count);
 }
 
 std::int32_t TVYX3Archive::EntryCount() const {
-  return static_cast<std::int32_t>(Records.Count());
+  return static_cast<std::int32_t>(Entries.size());
 }
 
 void TVYX3Archive::CheckIndex(std::int32_t index) const {
-  if (index < 0 || index >= EntryCount()) {
+  if (index < 0 || index >= EntryCount())
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  }
 }
 
 void TVYX3Archive::GetEntry(std::int32_t index, TArchiveEntry& entry) const {
   CheckIndex(index);
-  DecodeRecord(Records.Record(static_cast<std::size_t>(index)), entry);
-  entry.Index = index;
-  entry.Deleted = IsMarked(index) ? 1 : 0;
+  entry = Entries[static_cast<std::size_t>(index)];
+}
+
+std::string TVYX3Archive::EntryName(std::int32_t index) const {
+  CheckIndex(index);
+  return EntryNameText(Entries[static_cast<std::size_t>(index)].Name);
 }
 
 bool TVYX3Archive::IsPairFile(const os::TFileIdentity& identity) const {
@@ -103,8 +100,48 @@ bool TVYX3Archive::IsPairFile(const os::TFileIdentity& identity) const {
 void TVYX3Archive::ExtractEntry(std::int32_t index, TFileStream& target) {
   TArchiveEntry entry;
   GetEntry(index, entry);
-  ImgStream->Seek(SectorsToBytes(entry.Offset));
   if (entry.Size == 0)
     return;
-  target.CopyFrom(*ImgStream, SectorsToBytes(entry.Size), KnownLength(*ImgStream, ImgLength));
+  ImgStream->Seek(SectorsToBytes(entry.Offset));
+  target.CopyFrom(*ImgStream, SectorsToBytes(entry.Size));
+}
+
+std::vector<std::int32_t> TVYX3Archive::FindByName(std::string_view requested) const {
+  return FindByNames({requested}).front();
+}
+
+std::vector<std::vector<std::int32_t>> TVYX3Archive::FindByNames(
+    const std::vector<std::string_view>& requested) const {
+  // The requested names are few next to the entries, so they are what is indexed: each
+  // entry's name is looked up among them once. Names that fold alike share a group.
+  std::vector<std::string> keys;
+  keys.reserve(requested.size());
+  for (std::string_view name : requested)
+    keys.push_back(FoldedName(StoredNameText(name)));
+  std::unordered_map<std::string_view, std::size_t> groupOf;
+  std::vector<std::size_t> groupOfRequest;
+  for (const std::string& key : keys)
+    groupOfRequest.push_back(groupOf.emplace(key, groupOf.size()).first->second);
+  // Most entries differ from every requested name in length, which costs no folding.
+  std::vector<bool> lengthWanted(NameLength + 1, false);
+  for (const std::string& key : keys)
+    lengthWanted[key.size()] = true;
+
+  std::vector<std::vector<std::int32_t>> groups(groupOf.size());
+  std::string folded;
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    const std::string_view text = EntryNameView(Entries[i].Name);
+    if (!lengthWanted[text.size()])
+      continue;
+    folded.assign(text.data(), text.size());
+    FoldName(folded);
+    const auto group = groupOf.find(folded);
+    if (group != groupOf.end())
+      groups[group->second].push_back(static_cast<std::int32_t>(i));
+  }
+  std::vector<std::vector<std::int32_t>> found;
+  found.reserve(requested.size());
+  for (std::size_t group : groupOfRequest)
+    found.push_back(groups[group]);
+  return found;
 }

@@ -1,39 +1,34 @@
+#include <algorithm>
 #include <cstring>
 
 #include "Exceptions.h"
-#include "Os.h"
 #include "TextOutput.h"
 
-TConsoleOutput::TConsoleOutput() : lineByLine_(os::StdoutIsConsole()) {}
+TConsoleOutput::TConsoleOutput(os::TSystem& system)
+    : system_(system), lineByLine_(system.StdoutIsConsole()) {}
 
 void TConsoleOutput::WriteOut(const char* data, std::size_t count) {
-  int error = os::WriteStdout(data, count);
-  if (error != 0)
-    throw EInOutError(os::OutputErrorMessage(error));
+  const os::TStatus status = system_.WriteStdout(data, count);
+  if (!status.Ok())
+    throw EInOutError(status.Message(), status);
 }
 
 void TConsoleOutput::Append(const char* data, std::size_t count) {
   while (count > 0) {
-    std::size_t room = capacity_ - used_;
-    std::size_t take = count < room ? count : room;
+    const std::size_t take = std::min(count, kBufferSize - used_);
     std::memcpy(buffer_ + used_, data, take);
     used_ += take;
     data += take;
     count -= take;
-    if (used_ == capacity_) {
+    if (used_ == kBufferSize) {
       used_ = 0;  // bytes that failed to go out are not tried again
-      WriteOut(buffer_, capacity_);
+      WriteOut(buffer_, kBufferSize);
     }
   }
 }
 
 void TConsoleOutput::WriteLine(const std::string& text) {
-  WriteLineWithValue(text, {});
-}
-
-void TConsoleOutput::WriteLineWithValue(std::string_view message, std::string_view value) {
-  Append(message.data(), message.size());
-  Append(value.data(), value.size());
+  Append(text.data(), text.size());
   Append("\r\n", 2);
   if (lineByLine_)
     Flush();
@@ -45,29 +40,4 @@ void TConsoleOutput::Flush() {
   const std::size_t pending = used_;
   used_ = 0;
   WriteOut(buffer_, pending);
-}
-
-void TConsoleOutput::BeginBatch() {
-  if (lineByLine_ || buffer_ != small_)
-    return;
-  batch_.resize(kBatchSize);
-  std::memcpy(batch_.data(), small_, used_);
-  buffer_ = batch_.data();
-  capacity_ = kBatchSize;
-}
-
-void TConsoleOutput::EndBatch() {
-  if (buffer_ == small_)
-    return;
-  // The whole 128-byte buffers go out now, as they would have one by one; the rest waits
-  // in the small buffer as it would have.
-  const std::size_t whole = used_ - used_ % kBufferSize;
-  const std::size_t rest = used_ - whole;
-  std::memcpy(small_, buffer_ + whole, rest);
-  buffer_ = small_;
-  capacity_ = kBufferSize;
-  used_ = 0;
-  if (whole > 0)
-    WriteOut(batch_.data(), whole);
-  used_ = rest;
 }

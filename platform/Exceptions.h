@@ -5,16 +5,25 @@
 #include <exception>
 #include <string>
 
+#include "SystemError.h"
+
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
+  // A failure of the system: the message names the operation, the file and the cause.
+  explicit Exception(os::TStatus cause) : message_(cause.Text()), cause_(std::move(cause)) {}
+  Exception(std::string message, os::TStatus cause)
+      : message_(std::move(message)), cause_(std::move(cause)) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const { return message_; }
+  // What the system said, where the failure came from it; Ok() otherwise.
+  const os::TStatus& Cause() const { return cause_; }
   // The name shown in the report of a failure nobody caught.
   virtual const char* ClassName() const { return "Exception"; }
 
  private:
   std::string message_;
+  os::TStatus cause_;
 };
 
 #define KESTOVAR_EXCEPTION_CLASS(Name)                       \
@@ -28,7 +37,7 @@ KESTOVAR_EXCEPTION_CLASS(EFOpenError);    // an existing file cannot be opened
 KESTOVAR_EXCEPTION_CLASS(EFCreateError);  // a file cannot be created
 KESTOVAR_EXCEPTION_CLASS(EReadError);     // a stream delivered fewer bytes than asked
 KESTOVAR_EXCEPTION_CLASS(EWriteError);    // a stream took fewer bytes than asked
-KESTOVAR_EXCEPTION_CLASS(EOSError);       // a file's length cannot be changed
+KESTOVAR_EXCEPTION_CLASS(EOSError);       // a file's length cannot be changed, or a sync
 KESTOVAR_EXCEPTION_CLASS(EListError);     // a table position out of range
 KESTOVAR_EXCEPTION_CLASS(EOutOfMemory);
 KESTOVAR_EXCEPTION_CLASS(EInOutError);  // standard output cannot be written

@@ -1,56 +1,42 @@
 #include "FileStream.h"
 
-#include <algorithm>
-
 #include "Exceptions.h"
-#include "FaultInjection.h"
 
-namespace {
-
-// The most one kernel copy call is asked to move: whole pieces, some 1 GiB, so that a large
-// entry goes in about as few calls as the system's own copy makes.
-constexpr std::int64_t kKernelSpan = (std::int64_t(1) << 30) / TFileStream::kCopyPiece *
-                                     static_cast<std::int64_t>(TFileStream::kCopyPiece);
-
-// A refused open from the fault seam looks like a file nobody may touch.
-constexpr int kInjectedError = 13;
-
-std::string Describe(const char* what, const std::string& path, int error) {
-  return std::string(what) + " \"" + path + "\". " + os::ErrorText(error);
-}
-
-}  // namespace
-
-TFileStream::TFileStream(const std::string& path, TMode mode) : fileName_(path) {
-  bool creating = mode == TMode::CreateExclusive;
-  int error = kInjectedError;
-  if (fault::Check(fault::TOperation::Open) == fault::TKind::None) {
-    os::TAccess access = mode == TMode::OpenExclusive     ? os::TAccess::OpenExclusive
-                         : mode == TMode::CreateExclusive ? os::TAccess::CreateExclusive
-                         : mode == TMode::OpenReadShared  ? os::TAccess::OpenReadShared
-                                                          : os::TAccess::OpenWriteShared;
-    error = os::Open(path, access, handle_);
+TFileStream::TFileStream(os::TSystem& system, const std::string& path, TMode mode)
+    : system_(system), fileName_(path) {
+  os::TAccess access = os::TAccess::OpenExclusive;
+  switch (mode) {
+    case TMode::OpenExclusive:
+      break;
+    case TMode::CreateExclusive:
+      access = os::TAccess::CreateExclusive;
+      break;
+    case TMode::OpenReadShared:
+      access = os::TAccess::OpenReadShared;
+      break;
+    case TMode::OpenWriteShared:
+      access = os::TAccess::OpenWriteShared;
+      break;
   }
-  if (error != 0) {
-    if (creating)
-      throw EFCreateError(Describe("Cannot create file", path, error));
-    throw EFOpenError(Describe("Cannot open file", path, error));
+  const os::TStatus status = system_.Open(path, access, handle_);
+  if (!status.Ok()) {
+    if (mode == TMode::CreateExclusive)
+      throw EFCreateError(status);
+    throw EFOpenError(status);
   }
 }
 
-TFileStream::TFileStream(std::string fileName, os::THandle handle)
-    : fileName_(std::move(fileName)), handle_(handle) {}
+TFileStream::TFileStream(os::TSystem& system, std::string fileName, os::THandle handle)
+    : system_(system), fileName_(std::move(fileName)), handle_(handle) {}
 
-std::unique_ptr<TFileStream> TFileStream::CreateTemporary(const std::string& directory) {
+std::unique_ptr<TFileStream> TFileStream::CreateTemporary(os::TSystem& system,
+                                                          const std::string& directory) {
   os::THandle handle = os::kNoHandle;
   std::string path;
-  int error = kInjectedError;
-  if (fault::Check(fault::TOperation::Open) == fault::TKind::None) {
-    error = os::CreateTemporaryFile(directory, handle, path);
-  }
-  if (error != 0)
-    throw EFCreateError(Describe("Cannot create file in", directory, error));
-  return std::unique_ptr<TFileStream>(new TFileStream(path, handle));
+  const os::TStatus status = system.CreateTemporary(directory, handle, path);
+  if (!status.Ok())
+    throw EFCreateError(status);
+  return std::unique_ptr<TFileStream>(new TFileStream(system, path, handle));
 }
 
 TFileStream::~TFileStream() {
@@ -58,160 +44,80 @@ TFileStream::~TFileStream() {
 }
 
 void TFileStream::Close() {
-  os::Close(handle_);
+  system_.Close(handle_);
   handle_ = os::kNoHandle;
+}
+
+os::TStatus TFileStream::OfThisFile(const os::TStatus& status) const {
+  return os::TStatus(status.Operation(), fileName_, status.Message(), status.Code());
 }
 
 std::int64_t TFileStream::Size() const {
   std::int64_t size = 0;
-  int error = os::GetSize(handle_, size);
-  if (error != 0)
-    throw EReadError(Describe("Cannot read the length of", fileName_, error));
+  const os::TStatus status = system_.GetSize(handle_, size);
+  if (!status.Ok())
+    throw EReadError(OfThisFile(status));
   return size;
+}
+
+void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  const os::TStatus status = system_.ReadAt(handle_, buffer, count, position_, done);
+  position_ += static_cast<std::int64_t>(done);
+  if (!status.Ok())
+    throw EReadError(OfThisFile(status));
+  if (done < count)
+    throw EReadError(os::TStatus("read", fileName_, "The file ends before the data asked for", 0));
+}
+
+void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  const os::TStatus status = system_.WriteAt(handle_, buffer, count, position_, done);
+  position_ += static_cast<std::int64_t>(done);
+  if (!status.Ok())
+    throw EWriteError(OfThisFile(status));
+}
+
+void TFileStream::SetSize(std::int64_t size) {
+  const os::TStatus status = system_.SetSize(handle_, size);
+  if (!status.Ok())
+    throw EOSError(OfThisFile(status));
+}
+
+void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
+  if (count == 0) {
+    source.Seek(0);
+    count = source.Size();
+  }
+  std::int64_t done = 0;
+  const os::TStatus status =
+      system_.Copy(source.handle_, source.position_, handle_, position_, count, done);
+  source.position_ += done;
+  position_ += done;
+  if (!status.Ok() && status.Operation() == "read")
+    throw EReadError(source.OfThisFile(status));
+  if (!status.Ok())
+    throw EWriteError(OfThisFile(status));
+  if (done < count) {
+    throw EReadError(
+        os::TStatus("read", source.fileName_, "The file ends before the data asked for", 0));
+  }
+}
+
+void TFileStream::Sync() {
+  const os::TStatus status = system_.Sync(handle_);
+  if (!status.Ok())
+    throw EWriteError(OfThisFile(status));
 }
 
 os::TFileIdentity TFileStream::Identity() const {
   os::TFileIdentity identity;
-  int error = os::IdentityOf(handle_, identity);
-  if (error != 0)
-    throw EReadError(Describe("Cannot identify", fileName_, error));
+  const os::TStatus status = system_.IdentityOf(handle_, identity);
+  if (!status.Ok())
+    throw EReadError(OfThisFile(status));
   return identity;
 }
 
 void TFileStream::CopyAccessRightsOf(const std::string& original) {
-  os::CopyAccessRights(original, handle_);
-}
-
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  fault::TKind injected = fault::Check(fault::TOperation::Read);
-  if (injected == fault::TKind::ReadError)
-    return 0;
-  if (injected == fault::TKind::ShortRead)
-    count /= 2;
-  std::size_t done = 0;
-  while (done < count) {
-    int error = 0;
-    std::int64_t n =
-        os::ReadAt(handle_, static_cast<char*>(buffer) + done, count - done, position_, error);
-    if (n <= 0)
-      break;
-    done += static_cast<std::size_t>(n);
-    position_ += n;
-  }
-  return done;
-}
-
-std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-  fault::TKind injected = fault::Check(fault::TOperation::Write);
-  if (injected == fault::TKind::WriteError)
-    return 0;
-  if (injected == fault::TKind::ShortWrite)
-    count /= 2;
-  std::size_t done = 0;
-  while (done < count) {
-    int error = 0;
-    std::int64_t n = os::WriteAt(handle_, static_cast<const char*>(buffer) + done, count - done,
-                                 position_, error);
-    if (n <= 0)
-      break;
-    done += static_cast<std::size_t>(n);
-    position_ += n;
-  }
-  return done;
-}
-
-void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (Read(buffer, count) != count)
-    throw EReadError("Stream read error");
-}
-
-void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
-  if (Write(buffer, count) != count)
-    throw EWriteError("Stream write error");
-}
-
-void TFileStream::SetSize(std::int64_t size) {
-  int error = kInjectedError;
-  if (fault::Check(fault::TOperation::SetSize) == fault::TKind::None) {
-    error = os::SetSize(handle_, size);
-  }
-  if (error != 0)
-    throw EOSError(Describe("Cannot change the length of", fileName_, error));
-}
-
-void TFileStream::CopyPieceByHand(TFileStream& source, std::size_t count,
-                                  std::unique_ptr<char[]>& buffer) {
-  if (!buffer)
-    buffer.reset(new char[kCopyPiece]);
-  source.ReadBuffer(buffer.get(), count);
-  WriteBuffer(buffer.get(), count);
-}
-
-void TFileStream::CopyFrom(TFileStream& source, std::int64_t count, std::int64_t sourceSize) {
-  if (sourceSize < 0)
-    sourceSize = source.Size();
-  if (count == 0) {
-    source.Seek(0);
-    count = sourceSize;
-  }
-  std::unique_ptr<char[]> buffer;  // only when the kernel cannot copy for us
-  // The kernel copy is used only for pieces that lie wholly inside the source, so a piece
-  // that cannot be read in full still fails before any of it reaches the target.
-  bool kernelCopy = true;
-  while (count > 0) {
-    std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyPiece));
-    if (kernelCopy && source.position_ + static_cast<std::int64_t>(piece) <= sourceSize) {
-      // Many whole pieces at once: each call costs the same however much it moves, and a
-      // gigabyte in pieces of 60 KiB is thousands of calls. What lies inside the source
-      // cannot come up short, so the target still only ever gets whole pieces.
-      std::int64_t span =
-          std::min<std::int64_t>({count, kKernelSpan, sourceSize - source.position_});
-      if (span < count)
-        span = span / kCopyPiece * kCopyPiece;
-      // The seam sees a kernel copy as the reads and writes of the pieces it stands for. A
-      // failure there lets the pieces before it through, as a copy piece by piece would.
-      bool readFails = false, writeFails = false;
-      for (std::int64_t done = 0; done < span; done += kCopyPiece) {
-        readFails = fault::Check(fault::TOperation::Read) != fault::TKind::None;
-        writeFails = !readFails && fault::Check(fault::TOperation::Write) != fault::TKind::None;
-        if (readFails || writeFails) {
-          span = done;
-          break;
-        }
-      }
-      if (readFails || writeFails) {
-        // The pieces before the failure go through; whatever the kernel does not copy of
-        // them is copied by hand (the seam has fired and lets those through).
-        std::int64_t copied = span > 0 ? os::CopyRange(source.handle_, source.position_, handle_,
-                                                       position_, static_cast<std::size_t>(span))
-                                       : 0;
-        copied = std::max<std::int64_t>(copied, 0);
-        source.position_ += copied;
-        position_ += copied;
-        for (std::int64_t rest = span - copied; rest > 0;) {
-          const std::size_t part =
-              static_cast<std::size_t>(std::min<std::int64_t>(rest, kCopyPiece));
-          CopyPieceByHand(source, part, buffer);
-          rest -= static_cast<std::int64_t>(part);
-        }
-        if (readFails)
-          throw EReadError("Stream read error");
-        throw EWriteError("Stream write error");
-      }
-      std::int64_t copied = os::CopyRange(source.handle_, source.position_, handle_, position_,
-                                          static_cast<std::size_t>(span));
-      if (copied > 0) {
-        source.position_ += copied;
-        position_ += copied;
-        count -= copied;
-      }
-      if (copied == span)
-        continue;
-      kernelCopy = false;
-      if (copied > 0)
-        continue;  // the rest goes the ordinary way
-    }
-    CopyPieceByHand(source, piece, buffer);
-    count -= static_cast<std::int64_t>(piece);
-  }
+  system_.CopyAccessRights(original, handle_);
 }

@@ -13,25 +13,26 @@ TEST_F(AddFailureTest, FailedAppendKeepsTheOldEntryAndBothFiles) {
   test::WriteFile(dir_ / "file.txt", test::Pattern(3 * 61440, 32));
   struct TCase {
     const char* label;
-    fault::TKind kind;
+    test::TOperation operation;
+    test::TFailure failure;
     std::int64_t at;
   };
-  // Opens: the IMG file, the DIR file, then the source. Reads: one per piece of the source.
-  for (TCase c : {TCase{"source cannot be opened", fault::TKind::OpenRefused, 3},
-                  TCase{"source fails in its second piece", fault::TKind::ReadError, 2},
-                  TCase{"image takes part of the last piece", fault::TKind::ShortWrite, 3},
-                  TCase{"image cannot grow", fault::TKind::SetSizeFails, 1}}) {
+  using test::TFailure;
+  using test::TOperation;
+  // Opens: the IMG file, the DIR file, then the source.
+  for (TCase c : {TCase{"source cannot be opened", TOperation::Open, TFailure::Refused, 3},
+                  TCase{"source fails half-way", TOperation::Copy, TFailure::Refused, 1},
+                  TCase{"image takes half the data", TOperation::Copy, TFailure::Short, 1},
+                  TCase{"image cannot grow", TOperation::SetSize, TFailure::Refused, 1}}) {
     SCOPED_TRACE(c.label);
     MakePair(img, dir);
     TMemoryOutput out;
-    std::string errors;
-    fault::Arm(c.kind, c.at);
-    int status = RunProgram({ImgPath(), "/a", dir_ / "file.txt"}, out, "Kestovar",
-                            [&](const std::string& text) { errors += text; });
-    EXPECT_TRUE(fault::Fired());
-    fault::Disarm();
+    system_.Arm(c.operation, c.failure, c.at);
+    const int status = RunProgram(system_, {ImgPath(), "/a", dir_ / "file.txt"}, out, "Kestovar");
+    EXPECT_TRUE(system_.Fired());
+    system_.Disarm();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(errors, "");
+    EXPECT_EQ(system_.Stderr(), "");
     EXPECT_NE(out.Text.find("\r\nERROR: Cannot Add File: file.txt\r\n"), std::string::npos)
         << out.Text;
     EXPECT_EQ(out.Text.find("SUCCESS: Added"), std::string::npos);

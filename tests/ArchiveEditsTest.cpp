@@ -86,16 +86,18 @@ TEST_F(ArchiveEditsTest, AddingTheArchiveOwnFilesStoresTheirBytesBeforeTheStep) 
   if (test::RunsHere(test::TOn::Windows)) {
     // The archive holds its files with no sharing, so not even it can open them again.
     auto archive = Open();
-    EXPECT_THROW(TFileStream(ImgPath(), TFileStream::TMode::OpenReadShared), EFOpenError);
-    EXPECT_THROW(TFileStream(dir_ / "pack.dir", TFileStream::TMode::OpenReadShared), EFOpenError);
+    EXPECT_THROW(TFileStream(system_, ImgPath(), TFileStream::TMode::OpenReadShared), EFOpenError);
+    EXPECT_THROW(TFileStream(system_, dir_ / "pack.dir", TFileStream::TMode::OpenReadShared),
+                 EFOpenError);
     return;
   }
   {
     auto archive = Open();
-    archive->AddEntry(
-        "pack.img", *std::make_unique<TFileStream>(ImgPath(), TFileStream::TMode::OpenReadShared));
-    archive->AddEntry("pack.dir", *std::make_unique<TFileStream>(
-                                      dir_ / "pack.dir", TFileStream::TMode::OpenReadShared));
+    archive->AddEntry("pack.img", *std::make_unique<TFileStream>(
+                                      system_, ImgPath(), TFileStream::TMode::OpenReadShared));
+    archive->AddEntry("pack.dir",
+                      *std::make_unique<TFileStream>(system_, dir_ / "pack.dir",
+                                                     TFileStream::TMode::OpenReadShared));
   }
   EXPECT_TRUE(test::SameBytes(
       Img(), img + img + dir + test::Record(2, 2, "pack.img") + std::string(2048 - 64, '\0')));
@@ -107,31 +109,27 @@ TEST_F(ArchiveEditsTest, AddingTheArchiveOwnFilesStoresTheirBytesBeforeTheStep) 
 TEST_F(ArchiveEditsTest, FailedAppendLeavesBothFilesAsTheyWere) {
   struct TCase {
     const char* label;
-    fault::TKind kind;
-    std::int64_t at;
+    test::TOperation operation;
+    test::TFailure failure;
   };
+  using test::TFailure;
+  using test::TOperation;
   const std::string records = test::Record(0, 1, "a") + test::Record(1, 1, "b");
-  for (TCase c : {TCase{"source fails after its first piece", fault::TKind::ReadError, 2},
-                  TCase{"source short in its first piece", fault::TKind::ShortRead, 1},
-                  TCase{"image takes part of a piece", fault::TKind::ShortWrite, 1},
-                  TCase{"record write fails", fault::TKind::WriteError, 3},
-                  TCase{"record write is short", fault::TKind::ShortWrite, 3},
-                  TCase{"image cannot grow", fault::TKind::SetSizeFails, 1}}) {
+  for (TCase c : {TCase{"data copy fails", TOperation::Copy, TFailure::Refused},
+                  TCase{"data copy stops half-way", TOperation::Copy, TFailure::Short},
+                  TCase{"record write fails", TOperation::Write, TFailure::Refused},
+                  TCase{"record write is short", TOperation::Write, TFailure::Short},
+                  TCase{"image cannot grow", TOperation::SetSize, TFailure::Refused}}) {
     for (const std::string& dir : {records, records + "remain"}) {
       SCOPED_TRACE(std::string(c.label) + (dir.size() % 32 ? " with remainder" : ""));
       const std::string img = test::Pattern(4096 + 100, 7);
       MakePair(img, dir);
       auto archive = Open();
       auto source = Source(test::Pattern(2 * 61440 + 5, 8));
-      // Reading the DIR remainder is one more read to step over.
-      fault::Arm(c.kind,
-                 c.at + ((c.kind == fault::TKind::ReadError || c.kind == fault::TKind::ShortRead) &&
-                                 dir.size() % 32
-                             ? 1
-                             : 0));
+      system_.Arm(c.operation, c.failure, 1);
       EXPECT_THROW(archive->AddEntry("new", *source), Exception);
-      EXPECT_TRUE(fault::Fired());
-      fault::Disarm();
+      EXPECT_TRUE(system_.Fired());
+      system_.Disarm();
       EXPECT_EQ(archive->EntryCount(), 2);
       // The archive stays usable.
       archive->AddEntry("later", *Source("x"));
@@ -296,22 +294,27 @@ TEST_F(ArchiveEditsTest, InterruptedRewriteLosesNoSurvivingRecord) {
   for (std::int32_t i = 0; i < count; ++i)
     dir += test::Record(static_cast<std::uint32_t>(i), 0, "e" + std::to_string(i));
   struct TCase {
-    fault::TKind kind;
+    test::TOperation operation;
+    test::TFailure failure;
     std::int64_t at;
   };
-  for (TCase c : {TCase{fault::TKind::WriteError, 1}, TCase{fault::TKind::ShortWrite, 1},
-                  TCase{fault::TKind::WriteError, 2}, TCase{fault::TKind::ShortWrite, 2},
-                  TCase{fault::TKind::SetSizeFails, 1}}) {
-    SCOPED_TRACE(static_cast<int>(c.kind) * 10 + c.at);
+  using test::TFailure;
+  using test::TOperation;
+  for (TCase c : {TCase{TOperation::Write, TFailure::Refused, 1},
+                  TCase{TOperation::Write, TFailure::Short, 1},
+                  TCase{TOperation::Write, TFailure::Refused, 2},
+                  TCase{TOperation::Write, TFailure::Short, 2},
+                  TCase{TOperation::SetSize, TFailure::Refused, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.operation) * 100 + static_cast<int>(c.failure) * 10 + c.at);
     MakePair("", dir);
     {
       auto archive = Open();
       for (std::int32_t i = 0; i < count; i += 3)
         archive->MarkDeleted(i);
-      fault::Arm(c.kind, c.at);
+      system_.Arm(c.operation, c.failure, c.at);
       EXPECT_THROW(archive->PurgeDeleted(), Exception);
-      EXPECT_TRUE(fault::Fired());
-      fault::Disarm();
+      EXPECT_TRUE(system_.Fired());
+      system_.Disarm();
     }
     auto reopened = Open();
     std::set<std::uint32_t> present;

@@ -75,24 +75,32 @@ TEST_F(ArchiveTest, ExtractCopiesWholeSectorsFromTheEntryOffset) {
 }
 
 // A piece is written only when it could be read in full.
-TEST_F(ArchiveTest, ExtractPastTheEndKeepsOnlyTheWholePiecesBeforeIt) {
-  struct TCase {
-    std::size_t imgBytes;
-    std::uint32_t sectors;
-    std::int64_t written;
-  };
-  for (TCase c : {TCase{70000, 40, 61440}, TCase{40959, 20, 0}}) {
-    SCOPED_TRACE(c.sectors);
-    MakePair(test::Pattern(c.imgBytes, 4), test::Record(0, c.sectors, "long"));
+// An entry that runs past the end of the IMG file cannot be read in full: the extraction
+// fails (its caller then throws the target away) and never writes anything but the data.
+TEST_F(ArchiveTest, ExtractPastTheEndFailsWithAReadError) {
+  for (std::size_t imgBytes : {std::size_t{70000}, std::size_t{40959}, std::size_t{0}}) {
+    SCOPED_TRACE(imgBytes);
+    const std::string img = test::Pattern(imgBytes, 4);
+    MakePair(img, test::Record(0, 40, "long") + test::Record(0, 1, "short"));
     auto archive = Open();
     auto target = Target();
     EXPECT_THROW(archive->ExtractEntry(0, *target), EReadError);
-    EXPECT_EQ(target->Size(), c.written);
+    const std::int64_t written = target->Size();
     target.reset();
     EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "target"),
-                                test::Pattern(c.imgBytes, 4).substr(0, c.written)));
+                                img.substr(0, static_cast<std::size_t>(written))));
+    std::filesystem::remove(dir_ / "target");
     // The archive stays usable and unchanged.
-    EXPECT_EQ(archive->EntryCount(), 1);
+    EXPECT_EQ(archive->EntryCount(), 2);
+    if (imgBytes >= 2048) {
+      auto other = Target();
+      archive->ExtractEntry(1, *other);
+      EXPECT_EQ(other->Size(), 2048);
+      other.reset();
+      std::filesystem::remove(dir_ / "target");
+    }
+    archive.reset();
+    EXPECT_TRUE(test::SameBytes(Img(), img));
   }
 }
 
@@ -115,22 +123,28 @@ TEST_F(ArchiveTest, APairCanBeHeldOnlyOnceAtATime) {
 
 TEST_F(ArchiveTest, ImgPathWithDirExtensionCannotBeOpened) {
   test::WriteFile(dir_ / "self.dir", test::Record(0, 0, "x"));
-  EXPECT_THROW(TVYX3Archive(dir_ / "self.dir", false), EFOpenError);
+  EXPECT_THROW(TVYX3Archive(system_, dir_ / "self.dir", false), EFOpenError);
   EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x")));
 }
 
-TEST_F(ArchiveTest, CreateNewEmptiesOrCreatesBothFiles) {
+TEST_F(ArchiveTest, CreateNewMakesBothFilesAndNeverTouchesExistingOnes) {
   MakePair("old data", test::Record(0, 0, "old"));
+  EXPECT_THROW(TVYX3Archive(system_, ImgPath(), true), EFCreateError);
+  EXPECT_TRUE(test::SameBytes(Img(), "old data"));
+  EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 0, "old")));
+
+  // A DIR file already there: the IMG file made first goes again.
+  test::WriteFile(dir_ / "other.dir", "keep");
+  EXPECT_THROW(TVYX3Archive(system_, dir_ / "other.img", true), EFCreateError);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "other.img"));
+  EXPECT_EQ(test::ReadFile(dir_ / "other.dir"), "keep");
+
   {
-    TVYX3Archive archive(ImgPath(), true);
-    EXPECT_EQ(archive.EntryCount(), 0);
+    TVYX3Archive fresh(system_, dir_ / "new.img", true);
+    EXPECT_EQ(fresh.EntryCount(), 0);
+    EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "");
   }
-  EXPECT_TRUE(test::SameBytes(Img(), ""));
-  EXPECT_TRUE(test::SameBytes(Dir(), ""));
-  TVYX3Archive fresh(dir_ / "new.img", true);
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "new.dir"));
-  // While held, creating it again fails rather than emptying someone else's pair.
-  EXPECT_THROW(TVYX3Archive(dir_ / "new.img", true), EFCreateError);
+  EXPECT_EQ(test::ReadFile(dir_ / "new.img"), "");
 }
 
 // Byte positions are 64-bit: an entry beyond 4 GiB reads from its real place.

@@ -77,7 +77,7 @@ TEST_F(DriverTest, PairThatCannotBeOpenedIsReportedAndLeftUnchanged) {
 TEST_F(DriverTest, PairHeldInThisProcessCannotBeOpenedAgain) {
   MakePair("", test::Record(0, 0, "a"));
   {
-    TVYX3Archive holder(dir_ / "pack.img", false);
+    TVYX3Archive holder(os::PlatformSystem(), dir_ / "pack.img", false);
     ExpectRun(Run({"pack.img", "/d", "a"}), Concat({BannerLines(),
                                                     StatusLines(),
                                                     {"ERROR: Cannot Open Archive: pack.img", ""},

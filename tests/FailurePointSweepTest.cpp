@@ -16,8 +16,7 @@
 
 #include "ArchiveState.h"
 #include "Exceptions.h"
-#include "FaultInjection.h"
-#include "NameRules.h"
+#include "FaultSystem.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "TextOutput.h"
@@ -92,17 +91,27 @@ const std::vector<TScenario> kScenarios = {
 };
 
 struct TKindCase {
-  fault::TKind Kind;
+  test::TOperation Operation;
+  test::TFailure Failure;
   const char* Title;
 };
+using test::TFailure;
+using test::TOperation;
 const std::vector<TKindCase> kKinds = {
-    {fault::TKind::OpenRefused, "open refused"}, {fault::TKind::ShortRead, "short read"},
-    {fault::TKind::ReadError, "read error"},     {fault::TKind::ShortWrite, "short write"},
-    {fault::TKind::WriteError, "write error"},   {fault::TKind::SetSizeFails, "length change"},
+    {TOperation::Open, TFailure::Refused, "open refused"},
+    {TOperation::Read, TFailure::Short, "short read"},
+    {TOperation::Read, TFailure::Refused, "read error"},
+    {TOperation::Write, TFailure::Short, "short write"},
+    {TOperation::Write, TFailure::Refused, "write error"},
+    {TOperation::SetSize, TFailure::Refused, "length change"},
+    {TOperation::Copy, TFailure::Short, "copy stops half-way"},
+    {TOperation::Copy, TFailure::Refused, "copy fails"},
+    {TOperation::Rename, TFailure::Refused, "rename fails"},
+    {TOperation::Sync, TFailure::Refused, "sync fails"},
 };
 
 bool Matches(const std::string& requested, const std::string& nameText) {
-  return SameName(requested, nameText);
+  return test::SameNameText(requested, nameText);
 }
 
 bool AnyMatches(const std::vector<std::string>& names, const std::string& nameText) {
@@ -145,8 +154,8 @@ class FailurePointSweep : public testing::Test {
     test::WriteFile(OutDir() + "/b.bin", "a file the user had");
   }
 
-  os::TArgumentList Arguments(const TScenario& s) const {
-    os::TArgumentList arguments = {ImgPath()};
+  std::vector<std::string> Arguments(const TScenario& s) const {
+    std::vector<std::string> arguments = {ImgPath()};
     switch (s.Command) {
       case TCommand::Add:
         arguments.push_back("/a");
@@ -292,7 +301,7 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
                                   const std::vector<TSnapshotOutput::TLine>& lines) {
   // The pair opens afresh.
   try {
-    TVYX3Archive reopened(ImgPath(), false);
+    TVYX3Archive reopened(os::PlatformSystem(), ImgPath(), false);
   } catch (const Exception& failure) {
     ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
   }
@@ -383,12 +392,12 @@ TEST_F(FailurePointSweep, EveryFailurePointOfEveryCommandLosesNothing) {
         TSnapshotOutput out(perLine ? std::function<TPairBytes()>(
                                           [this] { return test::ReadPair(ImgPath(), DirPath()); })
                                     : nullptr);
-        std::string report;
-        fault::Arm(kind.Kind, k);
-        const int status = RunProgram(Arguments(s), out, "Kestovar",
-                                      [&](const std::string& text) { report += text; });
-        const bool fired = fault::Fired();
-        fault::Disarm();
+        test::TFaultSystem system(os::PlatformSystem());
+        system.CaptureStandardStreams();
+        system.Arm(kind.Operation, kind.Failure, k);
+        const int status = RunProgram(system, Arguments(s), out, "Kestovar");
+        const std::string& report = system.Stderr();
+        const bool fired = system.Fired();
         if (!fired) {
           // A run the fault never reached is a plain run: it must have succeeded in full.
           EXPECT_EQ(status, 0);

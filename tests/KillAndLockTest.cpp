@@ -13,7 +13,6 @@
 #include "ArchiveState.h"
 #include "EndToEnd.h"
 #include "Exceptions.h"
-#include "NameRules.h"
 #include "ProcessControl.h"
 #include "VyxArchive.h"
 
@@ -70,7 +69,7 @@ class KillTest : public EndToEndTest {
   // record is anything but an old one or a new one.
   void CheckAfterKill(bool adding) {
     try {
-      TVYX3Archive reopened(dir_ / "pack.img", false);
+      TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img", false);
     } catch (const Exception& failure) {
       ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
     }
@@ -90,18 +89,18 @@ class KillTest : public EndToEndTest {
       ASSERT_TRUE(adding && source != sources_.end()) << "a record nobody wrote: " << r.NameText();
       ASSERT_EQ(test::EntryData(after.Img, r), test::Padded(source->second))
           << "a new entry is incomplete: " << r.NameText();
-      completeNewNames.insert(FoldedName(r.NameText()));
+      completeNewNames.insert(test::FoldCase(r.NameText()));
     }
     for (const auto& r : before) {
       if (nowRecords.count(r.Raw))
         continue;
-      const std::string folded = FoldedName(r.NameText());
+      const std::string folded = test::FoldCase(r.NameText());
       if (adding) {
         EXPECT_TRUE(completeNewNames.count(folded)) << r.NameText() << " lost without a successor";
       } else {
         const bool deleting =
             std::any_of(deleteArguments_.begin(), deleteArguments_.end(),
-                        [&](const std::string& n) { return SameName(n, r.NameText()); });
+                        [&](const std::string& n) { return test::SameNameText(n, r.NameText()); });
         EXPECT_TRUE(deleting) << r.NameText() << " lost but not being deleted";
       }
     }

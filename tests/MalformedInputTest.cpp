@@ -6,7 +6,7 @@
 
 #include "ArchiveState.h"
 #include "EndToEnd.h"
-#include "Os.h"
+#include "PathRules.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class MalformedInputTest : public EndToEndTest {
               c.Extracted.size());
     for (const auto& [name, bytes] : c.Extracted) {
       const std::string path = dir_ / "out" + std::string(1, os::DirectorySeparator()) + name;
-      ASSERT_TRUE(os::IsFile(path)) << name;
+      ASSERT_TRUE(std::filesystem::is_regular_file(path)) << name;
       EXPECT_EQ(test::ReadFile(path), bytes) << name;
     }
   }

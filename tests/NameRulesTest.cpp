@@ -8,9 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "ChildProcess.h"
 #include "DirPath.h"
-#include "NameRules.h"
+#include "EntryNames.h"
+#include "FileNames.h"
+#include "PathRules.h"
 #include "TestSupport.h"
+#include "VyxArchive.h"
 
 namespace {
 
@@ -57,142 +61,86 @@ TEST_P(SameNameTest, FoldsOnlyAsciiLetters) {
       << "'" << GetParam().requested << "' vs '" << GetParam().entry << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, SameNameTest,
-                         testing::Values(TNamePair{"FILE.TXT", "file.txt", true},
-                                         TNamePair{"file.txt", "file.txt", true},
-                                         TNamePair{"file.txt ", "file.txt", false},
-                                         TNamePair{" file.txt", "file.txt", false},
-                                         TNamePair{"file.tx", "file.txt", false},
-                                         TNamePair{"", "", true}, TNamePair{"", "a", false},
-                                         // Only a-z fold: these differ by 32 but are no letters.
-                                         TNamePair{"@", "`", false}, TNamePair{"[", "{", false},
-                                         TNamePair{"\xc9", "\xe9", false},
-                                         TNamePair{"\xe9", "\xe9", true},
-                                         // Longer than eight bytes: compared a word at a time.
-                                         TNamePair{"Entry-Name.DAT", "entry-name.dat", true},
-                                         TNamePair{"entry-na@e.dat", "entry-na`e.dat", false},
-                                         TNamePair{"entry-name.da[", "entry-name.da{", false},
-                                         TNamePair{"abcdefgh", "ABCDEFGH", true},
-                                         TNamePair{"abcdefgh", "ABCDEFGI", false},
-                                         TNamePair{"\xc9\xc9\xc9\xc9\xc9\xc9\xc9\xc9x",
-                                                   "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9x", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SameNameTest,
+    testing::Values(
+        TNamePair{"FILE.TXT", "file.txt", true}, TNamePair{"file.txt", "file.txt", true},
+        TNamePair{"file.txt ", "file.txt", false}, TNamePair{" file.txt", "file.txt", false},
+        TNamePair{"file.tx", "file.txt", false}, TNamePair{"", "", true}, TNamePair{"", "a", false},
+        // Only a-z fold: these differ by 32 but are no letters.
+        TNamePair{"@", "`", false}, TNamePair{"[", "{", false}, TNamePair{"\xc9", "\xe9", false},
+        TNamePair{"\xe9", "\xe9", true}, TNamePair{"Entry-Name.DAT", "entry-name.dat", true},
+        TNamePair{"entry-na@e.dat", "entry-na`e.dat", false},
+        TNamePair{"entry-name.da[", "entry-name.da{", false},
+        TNamePair{"abcdefgh", "ABCDEFGH", true}, TNamePair{"abcdefgh", "ABCDEFGI", false},
+        TNamePair{"\xc9\xc9\xc9\xc9\xc9\xc9\xc9\xc9x", "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9x",
+                  false}));
 
-// The matcher must give SameName's answer on the field's text for every field, including
-// those its word-at-a-time comparison cannot decide alone.
-struct TMatchCase {
+// A lookup compares a requested name as it would read once stored: its first 24 bytes,
+// trimmed, then SameName against each entry's name text.
+struct TLookupCase {
   const char* label;
   std::string requested;
   std::string field;  // up to 24 bytes, zero-padded
   bool matches;
 };
 
-class NameMatcherTest : public testing::TestWithParam<TMatchCase> {};
+class FindByNameTest : public testing::TestWithParam<TLookupCase> {
+ protected:
+  test::TTempDir dir_;
+};
 
-TEST_P(NameMatcherTest, AgreesWithSameNameOnTheText) {
-  char field[NameLength] = {};
-  std::memcpy(field, GetParam().field.data(), std::min<std::size_t>(GetParam().field.size(), 24));
-  EXPECT_EQ(TNameMatcher(GetParam().requested).Matches(field), GetParam().matches);
-  EXPECT_EQ(SameName(GetParam().requested, EntryNameView(field)), GetParam().matches);
+TEST_P(FindByNameTest, ComparesTheRequestAsItWouldBeStored) {
+  const TLookupCase& c = GetParam();
+  // The entry sits between two others, so a match must name exactly its position.
+  test::WriteFile(dir_ / "pack.img", "");
+  test::WriteFile(dir_ / "pack.dir", test::Record(0, 0, "before") + test::Record(0, 0, c.field) +
+                                         test::Record(0, 0, "after"));
+  TVYX3Archive archive(os::PlatformSystem(), dir_ / "pack.img", false);
+  EXPECT_EQ(archive.FindByName(c.requested),
+            c.matches ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, NameMatcherTest,
+    Fields, FindByNameTest,
     testing::Values(
-        TMatchCase{"Equal", "file.txt", "file.txt", true},
-        TMatchCase{"LetterCase", "FILE.TXT", "File.txt", true},
-        TMatchCase{"LongerText", "file.tx", "file.txt", false},
-        TMatchCase{"ShorterText", "file.txt", "file.tx", false},
-        TMatchCase{"BytesAfterZero", "file.txt", std::string("file.txt\0junk", 13), true},
-        TMatchCase{"TrailingBlanksInField", "file.txt", "file.txt  \t", true},
-        TMatchCase{"TrailingBlankThenMore", "file.txt", "file.txt x", false},
-        TMatchCase{"LeadingBlankInField", "file.txt", "  file.txt", true},
-        TMatchCase{"LeadingControlInField", "FILE.TXT",
-                   "\x01\x1f"
-                   "file.txt",
-                   true},
-        TMatchCase{"LeadingBlankOtherName", "file.txt", " other.txt", false},
-        TMatchCase{"FullField", "ABCDEFGHIJKLMNOPQRSTUVWX", "abcdefghijklmnopqrstuvwx", true},
-        TMatchCase{"FullFieldLastDiffers", "abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwy",
-                   false},
-        TMatchCase{"DiffersInThirdWord", "abcdefghijklmnopqr", "abcdefghijklmnopqs", false},
-        TMatchCase{"EmptyRequestEmptyField", "", "", true},
-        TMatchCase{"EmptyRequestBlankField", "", "   ", true},
-        TMatchCase{"EmptyRequestName", "", "a", false},
-        TMatchCase{"RequestWithBlank", " file.txt", "file.txt", false},
-        TMatchCase{"RequestWithBlankBlankField", " file.txt", " file.txt", false},
-        // Only a-z fold: these differ by 32 in the same bit, but are no letters.
-        TMatchCase{"AtAndBacktick", "@", "`", false},
-        TMatchCase{"BracketAndBrace", "[", "{", false},
-        TMatchCase{"HighBytesNotFolded", "\xc9t\xc9", "\xe9t\xe9", false},
-        TMatchCase{"HighBytesEqual", "\xe9T\xfa", "\xe9t\xfa", true},
-        TMatchCase{"HighByteLikeLetter", "\xc1", "\xe1", false}),
+        TLookupCase{"Equal", "file.txt", "file.txt", true},
+        TLookupCase{"LetterCase", "FILE.TXT", "File.txt", true},
+        TLookupCase{"LongerText", "file.tx", "file.txt", false},
+        TLookupCase{"ShorterText", "file.txt", "file.tx", false},
+        TLookupCase{"BytesAfterZero", "file.txt", std::string("file.txt\0junk", 13), true},
+        TLookupCase{"TrailingBlanksInField", "file.txt", "file.txt  \t", true},
+        TLookupCase{"TrailingBlankThenMore", "file.txt", "file.txt x", false},
+        TLookupCase{"LeadingBlankInField", "file.txt", "  file.txt", true},
+        TLookupCase{"LeadingControlInField", "FILE.TXT",
+                    "\x01\x1f"
+                    "file.txt",
+                    true},
+        TLookupCase{"LeadingBlankOtherName", "file.txt", " other.txt", false},
+        TLookupCase{"FullField", "ABCDEFGHIJKLMNOPQRSTUVWX", "abcdefghijklmnopqrstuvwx", true},
+        TLookupCase{"FullFieldLastDiffers", "abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwy",
+                    false},
+        TLookupCase{"EmptyRequestEmptyField", "", "", true},
+        TLookupCase{"EmptyRequestBlankField", "", "   ", true},
+        TLookupCase{"EmptyRequestName", "", "a", false},
+        TLookupCase{"BlankRequestEmptyField", "   ", "", true},
+        // What add stored of a longer name, or of one with blanks around it.
+        TLookupCase{"LongRequestCutTo24", "abcdefghijklmnopqrstuvwxyz1234",
+                    "abcdefghijklmnopqrstuvwx", true},
+        TLookupCase{"LongRequestDiffersWithin24", "abcdefghijklmnopqrstuvwQyz",
+                    "abcdefghijklmnopqrstuvwx", false},
+        TLookupCase{"RequestWithLeadingBlank", " file.txt", " file.txt", true},
+        TLookupCase{"RequestWithLeadingBlankTrimmedField", " file.txt", "file.txt", true},
+        TLookupCase{"RequestWithControls",
+                    "\x01"
+                    "file.txt\x1f",
+                    "file.txt", true},
+        // A blank that the cut brings to the end is trimmed too.
+        TLookupCase{"BlankAtTheCut", "abcdefghijklmnopqrstuvw xyz", "abcdefghijklmnopqrstuvw",
+                    true},
+        TLookupCase{"HighBytesNotFolded", "\xc9t\xc9", "\xe9t\xe9", false},
+        TLookupCase{"HighBytesEqual", "\xe9T\xfa", "\xe9t\xfa", true}),
     [](const auto& info) { return info.param.label; });
-
-// SameName as its rule says it, one byte at a time, to hold the word-at-a-time versions to.
-bool SameNameByBytes(const std::string& a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i]))
-      return false;
-  }
-  return true;
-}
-
-// Fields and requests drawn from the bytes at the edges of what folds and what is trimmed,
-// placed anywhere in the three words of a field: neither fast comparison may disagree with
-// the plain one.
-TEST(NameMatcherTest, AgreesWithSameNameOnFieldsNearTheEdges) {
-  const char kBytes[] = {'a',  'A',    'z',    'Z',    '`',    '@',    '{',    '[',    ' ',
-                         '\0', '\x01', '\x20', '\x21', '\x7f', '\xe1', '\xc1', '\xff', '\x80'};
-  std::uint32_t state = 12345;
-  auto next = [&state](std::uint32_t bound) {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) % bound;
-  };
-  for (int round = 0; round < 200000; ++round) {
-    char field[NameLength];
-    for (char& c : field)
-      c = kBytes[next(sizeof kBytes)];
-    // Requests mostly taken from the field's text, so that matches are common.
-    std::string requested(EntryNameView(field));
-    if (next(2) == 0 && !requested.empty())
-      requested[next(static_cast<std::uint32_t>(requested.size()))] = kBytes[next(sizeof kBytes)];
-    if (next(8) == 0)
-      requested.push_back(kBytes[next(sizeof kBytes)]);
-    const bool same = SameNameByBytes(requested, EntryNameView(field));
-    ASSERT_EQ(SameName(requested, EntryNameView(field)), same) << "round " << round;
-    ASSERT_EQ(TNameMatcher(requested).Matches(field), same) << "round " << round;
-  }
-}
-
-// A scan over fields laid out like records finds exactly the fields Matches accepts, in
-// order, whatever bytes lie between the fields.
-TEST(NameMatcherTest, ScanFindsWhatMatchesAccepts) {
-  constexpr std::size_t kStride = 32;
-  constexpr int kFields = 300;
-  std::string block(kFields * kStride, '\0');
-  const char* texts[] = {"file.txt", "FILE.TXT", " file.txt", "file.txt ", "file.tx", "other"};
-  for (int i = 0; i < kFields; ++i) {
-    block.replace(i * kStride, kStride, std::string(kStride, static_cast<char>('a' + i % 26)));
-    const std::string text = texts[i % 6];
-    block.replace(i * kStride + 4, NameLength, text + std::string(NameLength - text.size(), '\0'));
-  }
-  for (const char* requested : {"file.txt", "File.Txt", "other", " file.txt", "nothing"}) {
-    const TNameMatcher matcher(requested);
-    std::vector<int> scanned, expected;
-    matcher.Scan(block.data() + 4, kStride, kFields, [&](std::int32_t i) { scanned.push_back(i); });
-    for (int i = 0; i < kFields; ++i) {
-      if (matcher.Matches(
-              *reinterpret_cast<const char(*)[NameLength]>(block.data() + i * kStride + 4)))
-        expected.push_back(i);
-    }
-    EXPECT_EQ(scanned, expected) << requested;
-    EXPECT_EQ(expected.empty(), std::string(requested) == "nothing" || requested[0] == ' ')
-        << requested;
-  }
-}
 
 struct TPathCase {
   std::string path;

@@ -1,4 +1,4 @@
-// The three commands the driver hands the open archive to.
+// The commands the driver hands the open archive to.
 #pragma once
 
 #include <new>
@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "Exceptions.h"
-#include "Os.h"
+#include "System.h"
 #include "TextOutput.h"
 #include "VyxArchive.h"
 
 struct TCommandContext {
+  os::TSystem& System;
   TVYX3Archive& Archive;
   // Argument n of the command line is Arguments[n - 1].
-  const os::TArgumentList& Arguments;
+  const std::vector<std::string>& Arguments;
   TTextOutput& Out;
   // Cleared by a command once it has accepted its arguments.
   bool& ShowUsage;

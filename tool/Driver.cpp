@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "Commands.h"
-#include "Os.h"
 #include "VyxArchive.h"
 
 namespace {
@@ -65,15 +64,17 @@ std::uint8_t SelectMode(const std::string& argument, TTextOutput& out) {
 }
 
 // Opens the archive, runs the selected command and closes the archive again.
-void RunOnArchive(const os::TArgumentList& arguments, TTextOutput& out, bool& showUsage) {
+void RunOnArchive(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,
+                  bool& showUsage) {
   const std::string& imgPath = arguments[0];
-  if (!os::IsFile(imgPath)) {
+  if (!system.IsFile(imgPath)) {
     out.WriteLine("ERROR: Cannot Find Archive: " + imgPath);
     out.WriteLine("");
     return;
   }
   std::unique_ptr<TVYX3Archive> archive;
-  bool opened = GuardedStep([&] { archive = std::make_unique<TVYX3Archive>(imgPath, false); });
+  bool opened =
+      GuardedStep([&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, false); });
   if (!opened) {
     out.WriteLine("ERROR: Cannot Open Archive: " + imgPath);
     out.WriteLine("");
@@ -81,7 +82,7 @@ void RunOnArchive(const os::TArgumentList& arguments, TTextOutput& out, bool& sh
   }
   out.WriteLine("SUCCESS: Archive Opened Successfully");
   const std::uint8_t Mode = SelectMode(arguments[1], out);
-  TCommandContext context{*archive, arguments, out, showUsage};
+  TCommandContext context{system, *archive, arguments, out, showUsage};
   switch (Mode) {
     case 1:
       RunAddCommand(context);
@@ -102,12 +103,12 @@ void RunOnArchive(const os::TArgumentList& arguments, TTextOutput& out, bool& sh
 
 }  // namespace
 
-void RunDriver(const os::TArgumentList& arguments, TTextOutput& out) {
+void RunDriver(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out) {
   PrintBanner(out);
   bool ShowUsage = true;
   if (arguments.size() >= 3) {
     PrintStatusHeader(out);
-    RunOnArchive(arguments, out, ShowUsage);
+    RunOnArchive(system, arguments, out, ShowUsage);
   }
   if (ShowUsage)
     PrintUsage(out);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Os.h"
+#include "System.h"
 #include "TextOutput.h"
 
 // Runs the tool on `arguments` (the command line after the program's name). Returns
 // normally whatever single files did; a failure nobody guards escapes to the caller.
-void RunDriver(const os::TArgumentList& arguments, TTextOutput& out);
+void RunDriver(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out);

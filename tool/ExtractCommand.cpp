@@ -1,8 +1,6 @@
 // Copies named entries into files of the same name in a target directory.
 #include "Commands.h"
-#include "NameIndex.h"
-#include "NameRules.h"
-#include "Os.h"
+#include "FileNames.h"
 
 namespace {
 
@@ -27,39 +25,37 @@ void CheckExistingTarget(const TVYX3Archive& archive, const os::TTargetFacts& ta
 // whatever was at the target as it was. A new or singly linked target then has that file
 // renamed over it, with the old file's access rights; a file with other hard links is
 // rewritten in place from it, so that every link keeps seeing the same file.
-void ExtractToFile(TVYX3Archive& archive, std::int32_t position, const std::string& directory,
-                   const std::string& targetPath) {
+void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t position,
+                   const std::string& directory, const std::string& targetPath) {
   os::TTargetFacts target;
-  if (int error = os::InspectTarget(targetPath, target); error != 0)
-    throw EFCreateError("Cannot inspect file \"" + targetPath + "\". " + os::ErrorText(error));
+  if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
+    throw EFCreateError(status);
   if (target.Exists)
     CheckExistingTarget(archive, target, targetPath);
   // Through a symbolic link, the file it leads to is the one replaced.
   const bool throughLink = target.Exists && target.RealPath != targetPath;
   const std::string& finalPath = throughLink ? target.RealPath : targetPath;
   std::unique_ptr<TFileStream> temporary =
-      TFileStream::CreateTemporary(throughLink ? target.RealDirectory : directory);
+      TFileStream::CreateTemporary(system, throughLink ? target.RealDirectory : directory);
   const std::string temporaryPath = temporary->FileName();
   try {
     if (target.Exists && target.LinkCount <= 1)
       temporary->CopyAccessRightsOf(finalPath);
     archive.ExtractEntry(position, *temporary);
     if (target.LinkCount > 1) {
-      TFileStream file(finalPath, TFileStream::TMode::OpenWriteShared);
+      TFileStream file(system, finalPath, TFileStream::TMode::OpenWriteShared);
       file.CopyFrom(*temporary, 0);
       file.SetSize(temporary->Size());
       temporary->Close();
-      os::RemoveFile(temporaryPath);
+      system.Remove(temporaryPath);
       return;
     }
     temporary->Close();
-    int error = os::RenameReplacing(temporaryPath, finalPath);
-    if (error != 0) {
-      throw EFCreateError("Cannot create file \"" + finalPath + "\". " + os::ErrorText(error));
-    }
+    if (const os::TStatus status = system.Rename(temporaryPath, finalPath); !status.Ok())
+      throw EFCreateError(status);
   } catch (...) {
     temporary->Close();
-    os::RemoveFile(temporaryPath);
+    system.Remove(temporaryPath);
     throw;
   }
 }
@@ -67,30 +63,33 @@ void ExtractToFile(TVYX3Archive& archive, std::int32_t position, const std::stri
 }  // namespace
 
 void RunExtractCommand(TCommandContext& context) {
-  const os::TArgumentList& arguments = context.Arguments;
+  const std::vector<std::string>& arguments = context.Arguments;
   const std::string directory = DirectoryPathWithSeparator(arguments[2]);
   if (arguments.size() == 3) {
     context.Out.WriteLine("ERROR: Not Enough Parameters Specified");
     return;
   }
   context.ShowUsage = false;
-  if (!os::IsDirectory(directory)) {
+  if (!context.System.IsDirectory(directory)) {
     context.Out.WriteLine("ERROR: Cannot Find Directory: " + directory);
     return;
   }
-  TNameIndex index(context.Archive, arguments.size() - 3);
-  for (std::size_t i = 3; i < arguments.size(); ++i) {
-    const std::string requested = FileNamePart(arguments[i]);
-    const std::vector<std::int32_t>& found = index.Find(requested);
-    if (found.empty()) {
-      context.Out.WriteLine("ERROR: Not Found In Archive: " + requested);
+  std::vector<std::string> requested;
+  for (std::size_t i = 3; i < arguments.size(); ++i)
+    requested.push_back(FileNamePart(arguments[i]));
+  const std::vector<std::string_view> names(requested.begin(), requested.end());
+  const std::vector<std::vector<std::int32_t>> found = context.Archive.FindByNames(names);
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    const std::string& name = requested[i];
+    if (found[i].empty()) {
+      context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
       continue;
     }
     // The last matching entry in the directory wins.
-    bool extracted = GuardedStep(
-        [&] { ExtractToFile(context.Archive, found.back(), directory, directory + requested); });
+    const bool extracted = GuardedStep([&] {
+      ExtractToFile(context.System, context.Archive, found[i].back(), directory, directory + name);
+    });
     context.Out.WriteLine(
-        (extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") +
-        requested);
+        (extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") + name);
   }
 }

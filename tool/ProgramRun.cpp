@@ -21,12 +21,12 @@ std::string FailureReport(const std::string& className, const std::string& modul
   return report + "\r\n\r\n";
 }
 
-int RunProgram(const os::TArgumentList& arguments, TTextOutput& out, const std::string& moduleName,
-               const std::function<void(const std::string&)>& writeError) {
+int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,
+               const std::string& moduleName) {
   std::string className;
   std::string message;
   try {
-    RunDriver(arguments, out);
+    RunDriver(system, arguments, out);
     // A run whose last output was lost has not succeeded, so the final flush is checked
     // like every other write.
     out.Flush();
@@ -46,6 +46,6 @@ int RunProgram(const os::TArgumentList& arguments, TTextOutput& out, const std::
   } catch (const Exception&) {
     // Standard output is already known to be failing; the report still goes out.
   }
-  writeError(FailureReport(className, moduleName, message));
+  system.WriteStderr(FailureReport(className, moduleName, message));
   return 1;
 }

@@ -30,6 +30,11 @@ std::vector<TRecordBytes> Records(const std::string& dir);
 // The Size × 2048 bytes of an entry's data as far as they lie in the IMG file.
 std::string EntryData(const std::string& img, const TRecordBytes& record);
 
+// The name rule written out plainly, so that checks never lean on the code they check:
+// ASCII a-z folded onto A-Z, every other byte as it is.
+std::string FoldCase(std::string text);
+bool SameNameText(const std::string& a, const std::string& b);
+
 // A file's bytes as an entry holds them: zero-padded to whole sectors.
 std::string Padded(const std::string& bytes);
 

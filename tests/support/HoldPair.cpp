@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   if (argc != 3)
     return 2;
-  TVYX3Archive archive(argv[1], false);
+  TVYX3Archive archive(os::PlatformSystem(), argv[1], false);
   { std::ofstream(argv[2]) << "held"; }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (std::filesystem::exists(argv[2])) {

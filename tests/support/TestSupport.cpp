@@ -118,7 +118,9 @@ std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {
   return lines;
 }
 
-std::string KestovarBinary() { return KESTOVAR_BINARY; }
+std::string KestovarBinary() {
+  return KESTOVAR_BINARY;
+}
 
 bool RunsHere(TOn on) {
   switch (on) {

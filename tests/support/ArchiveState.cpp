@@ -41,6 +41,18 @@ std::string EntryData(const std::string& img, const TRecordBytes& record) {
   return img.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length));
 }
 
+std::string FoldCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool SameNameText(const std::string& a, const std::string& b) {
+  return FoldCase(a) == FoldCase(b);
+}
+
 std::string Padded(const std::string& bytes) {
   return bytes + std::string((2048 - bytes.size() % 2048) % 2048, '\0');
 }

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "FaultInjection.h"
+#include "FaultSystem.h"
 #include "TestSupport.h"
 #include "VyxArchive.h"
 
 class ArchiveTest : public testing::Test {
  protected:
-  ~ArchiveTest() override { fault::Disarm(); }
+  ArchiveTest() { system_.CaptureStandardStreams(); }
 
   void MakePair(const std::string& img, const std::string& dir) {
     test::WriteFile(ImgPath(), img);
@@ -20,16 +20,18 @@ class ArchiveTest : public testing::Test {
   std::string ImgPath() const { return dir_ / "pack.img"; }
   std::string Img() const { return test::ReadFile(ImgPath()); }
   std::string Dir() const { return test::ReadFile(dir_ / "pack.dir"); }
-  std::unique_ptr<TVYX3Archive> Open() { return std::make_unique<TVYX3Archive>(ImgPath(), false); }
+  std::unique_ptr<TVYX3Archive> Open() {
+    return std::make_unique<TVYX3Archive>(system_, ImgPath(), false);
+  }
 
   // A file of these bytes, opened as the add command opens its sources.
   std::unique_ptr<TFileStream> Source(const std::string& bytes, const std::string& name = "src") {
     test::WriteFile(dir_ / name, bytes);
-    return std::make_unique<TFileStream>(dir_ / name, TFileStream::TMode::OpenReadShared);
+    return std::make_unique<TFileStream>(system_, dir_ / name, TFileStream::TMode::OpenReadShared);
   }
   // A fresh target file for extraction.
   std::unique_ptr<TFileStream> Target(const std::string& name = "target") {
-    return std::make_unique<TFileStream>(dir_ / name, TFileStream::TMode::CreateExclusive);
+    return std::make_unique<TFileStream>(system_, dir_ / name, TFileStream::TMode::CreateExclusive);
   }
 
   static TArchiveEntry EntryAt(const TVYX3Archive& archive, std::int32_t index) {
@@ -42,4 +44,6 @@ class ArchiveTest : public testing::Test {
   }
 
   test::TTempDir dir_;
+  // The real system, failing where a test arms it; standard streams stay in memory.
+  test::TFaultSystem system_{os::PlatformSystem()};
 };

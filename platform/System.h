@@ -1,0 +1,112 @@
+// Everything the tool asks of the operating system, behind one interface: files and their
+// locks, the file system, standard output. The archive and the commands call only this;
+// SystemPosix.cpp and SystemWindows.cpp implement it, and the tests wrap it to count calls,
+// make one fail or record what a command wrote.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "SystemError.h"
+
+namespace os {
+
+using THandle = std::intptr_t;
+constexpr THandle kNoHandle = -1;
+
+enum class TAccess {
+  OpenExclusive,    // existing file, read and write, locked: nobody else may open it meanwhile
+  CreateExclusive,  // new file (must not exist), read and write, locked
+  OpenReadShared,   // existing regular file, read only, others may read and write it
+  OpenWriteShared,  // existing regular file, read and write, others may go on using it
+  CreateNewFile,    // new file (must not exist), read and write, not locked
+};
+
+// Which file a handle or a path leads to. Two paths name the same file exactly when their
+// identities are equal, however each is spelled (links, letter case, `./`).
+struct TFileIdentity {
+  std::uint64_t Volume = 0;
+  std::uint64_t File = 0;
+  bool operator==(const TFileIdentity& other) const {
+    return Volume == other.Volume && File == other.File;
+  }
+};
+
+// What stands at a path that an extraction is about to write.
+struct TTargetFacts {
+  bool Exists = false;     // anything at the path itself, a dangling link included
+  bool Dangling = false;   // a symbolic link that leads to nothing
+  bool IsRegular = false;  // with links followed
+  // No write permission for anyone (POSIX mode bits, the Windows read-only attribute),
+  // which holds even for a process that could write it anyway.
+  bool ReadOnly = false;
+  bool Writable = false;  // this process may open it for writing
+  std::uint64_t LinkCount = 0;
+  TFileIdentity Identity;
+  // Where writing through the path lands, links resolved, and that file's folder with a
+  // separator at its end.
+  std::string RealPath;
+  std::string RealDirectory;
+};
+
+class TSystem {
+ public:
+  virtual ~TSystem() = default;
+
+  // --- Open files ------------------------------------------------------------------------
+  virtual TStatus Open(const std::string& path, TAccess access, THandle& handle) = 0;
+  virtual void Close(THandle handle) = 0;
+  // Reads or writes at an absolute position; `done` is what was moved, less than `count`
+  // at the end of the file (read) or when the system took less (write).
+  virtual TStatus ReadAt(THandle handle, void* buffer, std::size_t count, std::int64_t position,
+                         std::size_t& done) = 0;
+  virtual TStatus WriteAt(THandle handle, const void* buffer, std::size_t count,
+                          std::int64_t position, std::size_t& done) = 0;
+  virtual TStatus GetSize(THandle handle, std::int64_t& size) = 0;
+  // Cuts or extends the file; new space reads as zeros.
+  virtual TStatus SetSize(THandle handle, std::int64_t size) = 0;
+  // Returns once everything written to the file is on stable storage.
+  virtual TStatus Sync(THandle handle) = 0;
+  // Copies `count` bytes between two open files; `done` falls short when the source ends
+  // first. The operation named in a failure tells a read from a write.
+  virtual TStatus Copy(THandle source, std::int64_t sourcePosition, THandle target,
+                       std::int64_t targetPosition, std::int64_t count, std::int64_t& done) = 0;
+  virtual TStatus IdentityOf(THandle handle, TFileIdentity& identity) = 0;
+
+  // --- The file system -------------------------------------------------------------------
+  virtual bool IsFile(const std::string& path) = 0;       // a regular file (links followed)
+  virtual bool IsDirectory(const std::string& path) = 0;  // a directory (links followed)
+  virtual bool Exists(const std::string& path) = 0;       // anything at all, a dangling link too
+  // Where the file system tells letter case apart: the one file in the same folder whose
+  // name equals the last part of `path` with ASCII letter case ignored. Empty when there is
+  // none or more than one.
+  virtual std::string FindIgnoringCase(const std::string& path) = 0;
+  // Fills `facts` (links followed) for a path that exists; an absent path is no error.
+  virtual TStatus InspectTarget(const std::string& path, TTargetFacts& facts) = 0;
+  // Gives a new file the permission bits, owner and group of the file at `original`, as
+  // far as this process may set them. Best effort: the data matters more than the bits.
+  virtual void CopyAccessRights(const std::string& original, THandle handle) = 0;
+  // Creates a new, empty file in `directory` (which ends in a separator) under a name no
+  // file has yet, for writing a result that is renamed into place when complete.
+  virtual TStatus CreateTemporary(const std::string& directory, THandle& handle,
+                                  std::string& path) = 0;
+  // Puts `from` in the place of `to`, replacing it in one step and durably.
+  virtual TStatus Rename(const std::string& from, const std::string& to) = 0;
+  virtual TStatus Remove(const std::string& path) = 0;
+  // Makes the names created, renamed or removed in the folder of `path` durable.
+  virtual TStatus SyncFolderOf(const std::string& path) = 0;
+
+  // --- Standard output -------------------------------------------------------------------
+  virtual bool StdoutIsConsole() = 0;
+  // Writes all of `data`. A failure's message is the run-time library's wording for it
+  // ("Disk full", "I/O error 105"), which the failure report shows.
+  virtual TStatus WriteStdout(const char* data, std::size_t count) = 0;
+  // Best effort: a report that cannot be written has nowhere else to go.
+  virtual void WriteStderr(const std::string& text) = 0;
+};
+
+// The system this process runs on.
+TSystem& PlatformSystem();
+
+}  // namespace os

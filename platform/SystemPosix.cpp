@@ -1,0 +1,450 @@
+// The system interface on POSIX, with the path rules and the start of a process there.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "PathRules.h"
+#include "Process.h"
+#include "System.h"
+
+namespace os {
+namespace {
+
+// What ReadAt, WriteAt and Copy move in one call at the most.
+constexpr std::size_t kCopyBuffer = 1 << 16;
+
+int LastError() {
+  return errno != 0 ? errno : EIO;
+}
+
+TStatus Failure(const char* operation, const std::string& path, int error) {
+  return TStatus(operation, path, std::strerror(error), error);
+}
+
+int Descriptor(THandle handle) {
+  return static_cast<int>(handle);
+}
+
+bool SameIgnoringAsciiCase(const char* a, const std::string& b) {
+  std::size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z')
+      x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z')
+      y = static_cast<char>(y - 'a' + 'A');
+    if (x != y)
+      return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+// Opening with O_NONBLOCK keeps a FIFO from stalling the run; only regular files are
+// accepted, after which blocking mode comes back.
+int OpenRegular(const std::string& path, int flags, int& fd) {
+  fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0)
+    return LastError();
+  struct stat st;
+  int error = ::fstat(fd, &st) != 0 ? LastError() : 0;
+  if (error == 0 && !S_ISREG(st.st_mode))
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (error == 0 && ::fcntl(fd, F_SETFL, 0) != 0)
+    error = LastError();
+  if (error != 0)
+    ::close(fd);
+  return error;
+}
+
+// flock conflicts between two descriptors even within one process, which is what makes
+// a second open of a pair that is already held fail.
+int LockExclusive(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    return 0;
+  const int error = LastError();
+  ::close(fd);
+  return error;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+class TPosixSystem : public TSystem {
+ public:
+  TStatus Open(const std::string& path, TAccess access, THandle& handle) override {
+    handle = kNoHandle;
+    int fd = -1;
+    int error = 0;
+    switch (access) {
+      case TAccess::OpenExclusive:
+        error = OpenRegular(path, O_RDWR, fd);
+        if (error == 0)
+          error = LockExclusive(fd);
+        break;
+      case TAccess::CreateExclusive:
+        error = OpenRegular(path, O_RDWR | O_CREAT | O_EXCL, fd);
+        if (error == 0)
+          error = LockExclusive(fd);
+        break;
+      case TAccess::OpenReadShared:
+        error = OpenRegular(path, O_RDONLY, fd);
+        break;
+      case TAccess::OpenWriteShared:
+        error = OpenRegular(path, O_RDWR, fd);
+        break;
+      case TAccess::CreateNewFile:
+        // O_EXCL made a new regular file or failed: nothing to check, no FIFO to fear.
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        error = fd < 0 ? LastError() : 0;
+        break;
+    }
+    if (error != 0)
+      return Failure(access == TAccess::CreateExclusive || access == TAccess::CreateNewFile
+                         ? "create"
+                         : "open",
+                     path, error);
+    handle = fd;
+    return TStatus();
+  }
+
+  void Close(THandle handle) override {
+    if (handle != kNoHandle)
+      ::close(Descriptor(handle));
+  }
+
+  TStatus ReadAt(THandle handle, void* buffer, std::size_t count, std::int64_t position,
+                 std::size_t& done) override {
+    done = 0;
+    while (done < count) {
+      const ssize_t n = ::pread(Descriptor(handle), static_cast<char*>(buffer) + done, count - done,
+                                static_cast<off_t>(position + done));
+      if (n == 0)
+        break;
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        return Failure("read", "", LastError());
+      done += static_cast<std::size_t>(n);
+    }
+    return TStatus();
+  }
+
+  TStatus WriteAt(THandle handle, const void* buffer, std::size_t count, std::int64_t position,
+                  std::size_t& done) override {
+    done = 0;
+    while (done < count) {
+      const ssize_t n = ::pwrite(Descriptor(handle), static_cast<const char*>(buffer) + done,
+                                 count - done, static_cast<off_t>(position + done));
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return Failure("write", "", n == 0 ? ENOSPC : LastError());
+      done += static_cast<std::size_t>(n);
+    }
+    return TStatus();
+  }
+
+  TStatus GetSize(THandle handle, std::int64_t& size) override {
+    struct stat st;
+    if (::fstat(Descriptor(handle), &st) != 0)
+      return Failure("read the length of", "", LastError());
+    size = st.st_size;
+    return TStatus();
+  }
+
+  TStatus SetSize(THandle handle, std::int64_t size) override {
+    while (::ftruncate(Descriptor(handle), static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR)
+        return Failure("change the length of", "", LastError());
+    }
+    return TStatus();
+  }
+
+  TStatus Sync(THandle handle) override {
+    while (::fsync(Descriptor(handle)) != 0) {
+      if (errno != EINTR)
+        return Failure("sync", "", LastError());
+    }
+    return TStatus();
+  }
+
+  TStatus Copy(THandle source, std::int64_t sourcePosition, THandle target,
+               std::int64_t targetPosition, std::int64_t count, std::int64_t& done) override {
+    done = 0;
+    std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
+    while (done < count) {
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::int64_t>(count - done, kCopyBuffer));
+      std::size_t read = 0;
+      TStatus status = ReadAt(source, buffer.get(), piece, sourcePosition + done, read);
+      if (!status.Ok())
+        return status;
+      std::size_t written = 0;
+      status = WriteAt(target, buffer.get(), read, targetPosition + done, written);
+      done += static_cast<std::int64_t>(written);
+      if (!status.Ok() || read < piece)
+        return status;
+    }
+    return TStatus();
+  }
+
+  TStatus IdentityOf(THandle handle, TFileIdentity& identity) override {
+    struct stat st;
+    if (::fstat(Descriptor(handle), &st) != 0)
+      return Failure("identify", "", LastError());
+    identity.Volume = static_cast<std::uint64_t>(st.st_dev);
+    identity.File = static_cast<std::uint64_t>(st.st_ino);
+    return TStatus();
+  }
+
+  bool IsFile(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  bool IsDirectory(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+  }
+
+  std::string FindIgnoringCase(const std::string& path) override {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string prefix =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* folder = ::opendir(prefix.empty() ? "." : prefix.c_str());
+    if (folder == nullptr)
+      return std::string();
+    std::string found;
+    int matches = 0;
+    while (struct dirent* item = ::readdir(folder)) {
+      if (SameIgnoringAsciiCase(item->d_name, name)) {
+        ++matches;
+        found = prefix + item->d_name;
+      }
+    }
+    ::closedir(folder);
+    return matches == 1 ? found : std::string();
+  }
+
+  TStatus InspectTarget(const std::string& path, TTargetFacts& facts) override {
+    facts = TTargetFacts();
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR)
+        return TStatus();
+      return Failure("inspect", path, LastError());
+    }
+    facts.Exists = true;
+    const bool link = S_ISLNK(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) {
+      if (!link || (errno != ENOENT && errno != ENOTDIR))
+        return Failure("inspect", path, LastError());
+      facts.Dangling = true;
+      return TStatus();
+    }
+    facts.IsRegular = S_ISREG(st.st_mode);
+    facts.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    facts.Writable = ::access(path.c_str(), W_OK) == 0;
+    facts.LinkCount = static_cast<std::uint64_t>(st.st_nlink);
+    facts.Identity.Volume = static_cast<std::uint64_t>(st.st_dev);
+    facts.Identity.File = static_cast<std::uint64_t>(st.st_ino);
+    facts.RealPath = path;
+    if (link) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (real == nullptr)
+        return Failure("resolve", path, LastError());
+      facts.RealPath = real;
+      ::free(real);
+    }
+    const std::size_t slash = facts.RealPath.find_last_of('/');
+    facts.RealDirectory =
+        slash == std::string::npos ? std::string("./") : facts.RealPath.substr(0, slash + 1);
+    return TStatus();
+  }
+
+  void CopyAccessRights(const std::string& original, THandle handle) override {
+    struct stat st;
+    if (::stat(original.c_str(), &st) != 0)
+      return;
+    // Owner first: changing it may clear the set-id bits, which the mode then puts back.
+    // Only a privileged process may give a file away; the bits apply either way.
+    if (::fchown(Descriptor(handle), st.st_uid, st.st_gid) != 0) {
+    }
+    ::fchmod(Descriptor(handle), st.st_mode & 07777);
+  }
+
+  TStatus CreateTemporary(const std::string& directory, THandle& handle,
+                          std::string& path) override {
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    static const char kDigits[] = "0123456789abcdef";
+    TStatus status;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::uint64_t bits = random();
+      std::string name = ".kestovar-";
+      for (int i = 0; i < 12; ++i, bits >>= 4)
+        name += kDigits[bits & 15];
+      path = directory + name + ".tmp";
+      status = Open(path, TAccess::CreateNewFile, handle);
+      if (status.Ok() || status.Code() != EEXIST)
+        break;
+    }
+    return status;
+  }
+
+  TStatus Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      return Failure("replace", to, LastError());
+    return TStatus();
+  }
+
+  TStatus Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0)
+      return Failure("remove", path, LastError());
+    return TStatus();
+  }
+
+  TStatus SyncFolderOf(const std::string& path) override {
+    const std::string folder = FolderOf(path);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      return Failure("open the folder", folder, LastError());
+    TStatus status = Sync(fd);
+    ::close(fd);
+    return status.Ok() ? status : Failure("sync the folder", folder, status.Code());
+  }
+
+  bool StdoutIsConsole() override { return ::isatty(STDOUT_FILENO) == 1; }
+
+  TStatus WriteStdout(const char* data, std::size_t count) override {
+    while (count > 0) {
+      const ssize_t n = ::write(STDOUT_FILENO, data, count);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return OutputFailure(n == 0 ? ENOSPC : LastError());
+      data += n;
+      count -= static_cast<std::size_t>(n);
+    }
+    return TStatus();
+  }
+
+  void WriteStderr(const std::string& text) override {
+    const char* data = text.data();
+    std::size_t count = text.size();
+    while (count > 0) {
+      const ssize_t n = ::write(STDERR_FILENO, data, count);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return;
+      data += n;
+      count -= static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  // Standard output fails in the run-time library's words.
+  static TStatus OutputFailure(int error) {
+    std::string message;
+    switch (error) {
+      case ENOENT:
+        message = "File not found";
+        break;
+      case EMFILE:
+        message = "Too many open files";
+        break;
+      case EACCES:
+      case EPERM:
+        message = "File access denied";
+        break;
+      case ENOSPC:
+      case EDQUOT:
+        message = "Disk full";
+        break;
+      case EBADF:
+        message = "I/O error 105";
+        break;
+      default:
+        message = "I/O error " + std::to_string(error);
+        break;
+    }
+    return TStatus("write", "standard output", message, error);
+  }
+};
+
+}  // namespace
+
+TSystem& PlatformSystem() {
+  static TPosixSystem system;
+  return system;
+}
+
+const char* PathSeparators() {
+  return "\\:/";
+}
+
+char DirectorySeparator() {
+  return '/';
+}
+
+std::size_t FindLastOf(const std::string& path, const char* set) {
+  return path.find_last_of(set);
+}
+
+void PrepareProcess() {
+  ::signal(SIGPIPE, SIG_IGN);
+  // A standard descriptor that is closed gets /dev/null opened read-only in its place:
+  // the archive files can then never be opened as descriptor 1, and a write to a missing
+  // standard output still fails (EBADF), as it must.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int spare = ::open("/dev/null", O_RDONLY);
+      if (spare >= 0 && spare != fd) {
+        ::dup2(spare, fd);
+        ::close(spare);
+      }
+    }
+  }
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != nullptr && argv[i][0] != '\0')
+      arguments.emplace_back(argv[i]);
+  }
+  return arguments;
+}
+
+std::string ProgramName(const char* argv0) {
+  std::string path;
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n > 0)
+    path.assign(buffer, static_cast<std::size_t>(n));
+  else if (argv0 != nullptr)
+    path = argv0;
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace os

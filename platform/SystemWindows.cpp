@@ -1,0 +1,461 @@
+// The system interface on Win32, with the path rules and the start of a process there.
+// Paths and arguments are bytes in the ANSI code page and go to the "A" functions as they
+// are.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "PathRules.h"
+#include "Process.h"
+#include "System.h"
+
+namespace os {
+namespace {
+
+// ReadFile and WriteFile take a 32-bit count; larger requests go through in pieces.
+constexpr std::size_t kMaxPiece = 1u << 30;
+// What Copy moves in one read and one write.
+constexpr std::size_t kCopyBuffer = 1 << 16;
+
+HANDLE ToHandle(THandle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+int LastError() {
+  const DWORD error = ::GetLastError();
+  return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+}
+
+bool IsArgumentBreak(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+
+std::string SystemMessage(int error) {
+  char* text = nullptr;
+  const DWORD n = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = n > 0 && text != nullptr ? std::string(text, n) : std::string();
+  if (text != nullptr)
+    ::LocalFree(text);
+  while (!message.empty() && IsArgumentBreak(message.back()))
+    message.pop_back();
+  return message.empty() ? "System error " + std::to_string(error) : message;
+}
+
+TStatus Failure(const char* operation, const std::string& path, int error) {
+  return TStatus(operation, path, SystemMessage(error), error);
+}
+
+bool Seek(HANDLE handle, std::int64_t position) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = position;
+  return ::SetFilePointerEx(handle, distance, nullptr, FILE_BEGIN) != 0;
+}
+
+// Lead bytes are those of the ANSI code page, the one every path and argument is in.
+bool IsLeadByte(char c) {
+  return ::IsDBCSLeadByte(static_cast<BYTE>(c)) != 0;
+}
+
+// One argument from `p` on: blanks and control characters end it unless they stand between
+// double quotes; the quotes themselves are removed. Returns the position after it.
+const char* NextArgument(const char* p, std::string& argument) {
+  argument.clear();
+  while (*p != '\0' && IsArgumentBreak(*p))
+    ++p;
+  bool quoted = false;
+  while (*p != '\0' && (quoted || !IsArgumentBreak(*p))) {
+    if (*p == '"')
+      quoted = !quoted;
+    else
+      argument += *p;
+    ++p;
+  }
+  return p;
+}
+
+HANDLE StandardHandle(DWORD which) {
+  HANDLE handle = ::GetStdHandle(which);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+class TWindowsSystem : public TSystem {
+ public:
+  TStatus Open(const std::string& path, TAccess access, THandle& handle) override {
+    handle = kNoHandle;
+    DWORD desired = GENERIC_READ | GENERIC_WRITE;
+    DWORD share = 0;  // an archive's pair is held with no sharing: that is its lock
+    DWORD disposition = OPEN_EXISTING;
+    switch (access) {
+      case TAccess::OpenExclusive:
+        break;
+      case TAccess::CreateExclusive:
+      case TAccess::CreateNewFile:
+        disposition = CREATE_NEW;
+        break;
+      case TAccess::OpenReadShared:
+        desired = GENERIC_READ;
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        break;
+      case TAccess::OpenWriteShared:
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        break;
+    }
+    const char* operation = disposition == CREATE_NEW ? "create" : "open";
+    HANDLE file = ::CreateFileA(path.c_str(), desired, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      return Failure(operation, path, LastError());
+    // Devices such as CON or NUL open like files; only files on a disk are archives or sources.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+      ::CloseHandle(file);
+      return Failure(operation, path, ERROR_ACCESS_DENIED);
+    }
+    handle = reinterpret_cast<THandle>(file);
+    return TStatus();
+  }
+
+  void Close(THandle handle) override {
+    if (handle != kNoHandle)
+      ::CloseHandle(ToHandle(handle));
+  }
+
+  TStatus ReadAt(THandle handle, void* buffer, std::size_t count, std::int64_t position,
+                 std::size_t& done) override {
+    done = 0;
+    HANDLE file = ToHandle(handle);
+    if (!Seek(file, position))
+      return Failure("read", "", LastError());
+    while (done < count) {
+      const DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxPiece));
+      DWORD n = 0;
+      if (!::ReadFile(file, static_cast<char*>(buffer) + done, piece, &n, nullptr)) {
+        const int error = LastError();
+        if (error == ERROR_HANDLE_EOF)
+          break;
+        return Failure("read", "", error);
+      }
+      if (n == 0)
+        break;
+      done += n;
+    }
+    return TStatus();
+  }
+
+  TStatus WriteAt(THandle handle, const void* buffer, std::size_t count, std::int64_t position,
+                  std::size_t& done) override {
+    done = 0;
+    HANDLE file = ToHandle(handle);
+    if (!Seek(file, position))
+      return Failure("write", "", LastError());
+    while (done < count) {
+      const DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxPiece));
+      DWORD n = 0;
+      if (!::WriteFile(file, static_cast<const char*>(buffer) + done, piece, &n, nullptr))
+        return Failure("write", "", LastError());
+      if (n == 0)
+        return Failure("write", "", ERROR_DISK_FULL);
+      done += n;
+    }
+    return TStatus();
+  }
+
+  TStatus GetSize(THandle handle, std::int64_t& size) override {
+    LARGE_INTEGER length;
+    if (!::GetFileSizeEx(ToHandle(handle), &length))
+      return Failure("read the length of", "", LastError());
+    size = length.QuadPart;
+    return TStatus();
+  }
+
+  TStatus SetSize(THandle handle, std::int64_t size) override {
+    HANDLE file = ToHandle(handle);
+    if (!Seek(file, size) || !::SetEndOfFile(file))
+      return Failure("change the length of", "", LastError());
+    return TStatus();
+  }
+
+  TStatus Sync(THandle handle) override {
+    if (!::FlushFileBuffers(ToHandle(handle)))
+      return Failure("sync", "", LastError());
+    return TStatus();
+  }
+
+  TStatus Copy(THandle source, std::int64_t sourcePosition, THandle target,
+               std::int64_t targetPosition, std::int64_t count, std::int64_t& done) override {
+    done = 0;
+    std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
+    while (done < count) {
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::int64_t>(count - done, kCopyBuffer));
+      std::size_t read = 0;
+      TStatus status = ReadAt(source, buffer.get(), piece, sourcePosition + done, read);
+      if (!status.Ok())
+        return status;
+      std::size_t written = 0;
+      status = WriteAt(target, buffer.get(), read, targetPosition + done, written);
+      done += static_cast<std::int64_t>(written);
+      if (!status.Ok() || read < piece)
+        return status;
+    }
+    return TStatus();
+  }
+
+  TStatus IdentityOf(THandle handle, TFileIdentity& identity) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(ToHandle(handle), &info))
+      return Failure("identify", "", LastError());
+    identity.Volume = info.dwVolumeSerialNumber;
+    identity.File = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return TStatus();
+  }
+
+  bool IsFile(const std::string& path) override {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  bool IsDirectory(const std::string& path) override {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  bool Exists(const std::string& path) override {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // The file system already matches names without regard to letter case, so the derived
+  // path itself finds the file when one exists.
+  std::string FindIgnoringCase(const std::string&) override { return std::string(); }
+
+  TStatus InspectTarget(const std::string& path, TTargetFacts& facts) override {
+    facts = TTargetFacts();
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const int error = LastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return TStatus();
+      return Failure("inspect", path, error);
+    }
+    facts.Exists = true;
+    facts.IsRegular = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    facts.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    facts.Writable = !facts.ReadOnly;
+    // No access asked, only the file's identity: this open succeeds even on a file that
+    // somebody holds with no sharing, such as the archive's own pair.
+    HANDLE file =
+        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      return Failure("inspect", path, LastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    const int error = known ? 0 : LastError();
+    ::CloseHandle(file);
+    if (!known)
+      return Failure("inspect", path, error);
+    facts.LinkCount = info.nNumberOfLinks;
+    facts.Identity.Volume = info.dwVolumeSerialNumber;
+    facts.Identity.File =
+        static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    facts.RealPath = path;
+    const std::size_t last = FindLastOf(path, "\\:");
+    facts.RealDirectory = last == std::string::npos ? std::string() : path.substr(0, last + 1);
+    return TStatus();
+  }
+
+  // Windows keeps access rights in the folder's inherited list; what a replaced file
+  // carries of its own are its attributes (hidden, system, archive).
+  void CopyAccessRights(const std::string& original, THandle handle) override {
+    const DWORD attributes = ::GetFileAttributesA(original.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return;
+    FILE_BASIC_INFO info = {};
+    info.FileAttributes =
+        attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (info.FileAttributes == 0)
+      info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(ToHandle(handle), FileBasicInfo, &info, sizeof info);
+  }
+
+  TStatus CreateTemporary(const std::string& directory, THandle& handle,
+                          std::string& path) override {
+    static std::mt19937_64 random{std::random_device{}() ^
+                                  static_cast<std::uint64_t>(::GetCurrentProcessId())};
+    static const char kDigits[] = "0123456789abcdef";
+    TStatus status;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::uint64_t bits = random();
+      std::string name = ".kestovar-";
+      for (int i = 0; i < 12; ++i, bits >>= 4)
+        name += kDigits[bits & 15];
+      path = directory + name + ".tmp";
+      status = Open(path, TAccess::CreateNewFile, handle);
+      if (status.Ok() ||
+          (status.Code() != ERROR_FILE_EXISTS && status.Code() != ERROR_ALREADY_EXISTS))
+        break;
+    }
+    return status;
+  }
+
+  TStatus Rename(const std::string& from, const std::string& to) override {
+    if (!::MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return Failure("replace", to, LastError());
+    return TStatus();
+  }
+
+  TStatus Remove(const std::string& path) override {
+    if (!::DeleteFileA(path.c_str()))
+      return Failure("remove", path, LastError());
+    return TStatus();
+  }
+
+  // A rename with MOVEFILE_WRITE_THROUGH is on disk when it returns; NTFS has no folder
+  // to sync beyond that.
+  TStatus SyncFolderOf(const std::string&) override { return TStatus(); }
+
+  bool StdoutIsConsole() override {
+    HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return handle != nullptr && ::GetFileType(handle) == FILE_TYPE_CHAR &&
+           ::GetConsoleMode(handle, &mode) != 0;
+  }
+
+  // WriteFile takes the bytes as they are: a CR LF stays a CR LF.
+  TStatus WriteStdout(const char* data, std::size_t count) override {
+    HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr)
+      return TStatus("write", "standard output", "I/O error 105", ERROR_INVALID_HANDLE);
+    while (count > 0) {
+      const DWORD piece = static_cast<DWORD>(std::min(count, kMaxPiece));
+      DWORD done = 0;
+      if (!::WriteFile(handle, data, piece, &done, nullptr))
+        return OutputFailure(LastError());
+      if (done < piece)
+        return TStatus("write", "standard output", "Disk full", ERROR_DISK_FULL);
+      data += done;
+      count -= done;
+    }
+    return TStatus();
+  }
+
+  void WriteStderr(const std::string& text) override {
+    HANDLE handle = StandardHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr)
+      return;
+    // ANSI to the OEM code page, by way of UTF-16; a text that does not convert goes out
+    // as it is.
+    std::string converted = text;
+    const int wide =
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (wide > 0) {
+      std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
+      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &utf16[0], wide);
+      const int bytes =
+          ::WideCharToMultiByte(CP_OEMCP, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
+      if (bytes > 0) {
+        converted.assign(static_cast<std::size_t>(bytes), '\0');
+        ::WideCharToMultiByte(CP_OEMCP, 0, utf16.data(), wide, &converted[0], bytes, nullptr,
+                              nullptr);
+      }
+    }
+    const char* data = converted.data();
+    std::size_t count = converted.size();
+    while (count > 0) {
+      DWORD done = 0;
+      if (!::WriteFile(handle, data, static_cast<DWORD>(count), &done, nullptr) || done == 0)
+        return;
+      data += done;
+      count -= done;
+    }
+  }
+
+ private:
+  // Standard output fails in the run-time library's words.
+  static TStatus OutputFailure(int error) {
+    std::string message;
+    switch (error) {
+      case ERROR_FILE_NOT_FOUND:
+        message = "File not found";
+        break;
+      case ERROR_PATH_NOT_FOUND:
+        message = "Invalid filename";
+        break;
+      case ERROR_TOO_MANY_OPEN_FILES:
+        message = "Too many open files";
+        break;
+      case ERROR_ACCESS_DENIED:
+        message = "File access denied";
+        break;
+      default:
+        message = "I/O error " + std::to_string(error);
+        break;
+    }
+    return TStatus("write", "standard output", message, error);
+  }
+};
+
+}  // namespace
+
+TSystem& PlatformSystem() {
+  static TWindowsSystem system;
+  return system;
+}
+
+const char* PathSeparators() {
+  return "\\:";
+}
+
+char DirectorySeparator() {
+  return '\\';
+}
+
+std::size_t FindLastOf(const std::string& path, const char* set) {
+  std::size_t last = std::string::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (std::strchr(set, path[i]) != nullptr && path[i] != '\0')
+      last = i;
+    // The second byte of a double-byte character is never a separator, whatever its value.
+    if (IsLeadByte(path[i]) && i + 1 < path.size())
+      ++i;
+  }
+  return last;
+}
+
+void PrepareProcess() {
+  // A missing floppy or a failing drive must give an error number, never a dialog box.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+}
+
+// The C runtime's argv would treat backslashes before quotes as escapes and expand
+// wildcards; the command line is split here instead.
+std::vector<std::string> ProgramArguments(int, char**) {
+  std::vector<std::string> arguments;
+  const char* p = ::GetCommandLineA();
+  std::string argument;
+  p = NextArgument(p, argument);  // the program's own name
+  while (*p != '\0') {
+    p = NextArgument(p, argument);
+    if (!argument.empty())
+      arguments.push_back(argument);
+  }
+  return arguments;
+}
+
+std::string ProgramName(const char*) {
+  char buffer[MAX_PATH + 1];
+  const DWORD n = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  const std::string path(buffer, n < sizeof buffer ? n : 0);
+  const std::size_t last = FindLastOf(path, "\\:");
+  return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+}  // namespace os
