@@ -5,6 +5,9 @@ Called by bench/run with the path of a Release binary. Every workload is made in
 temporary folder that is removed at the end. Tool and peer run alternately (A B A B)
 after one warm-up pair; each run starts from the same state, prepared outside the timed
 region. Output of both goes to /dev/null, as from a script.
+
+The rows are the functions marked @row below, in the order they print. A row names the
+workloads it needs (made once, whichever rows share them) and returns a Row.
 """
 
 import argparse
@@ -21,6 +24,7 @@ import tempfile
 import time
 
 SECTOR = 2048
+SEED = 20240501
 
 
 # --- Workload makers ---------------------------------------------------------------------
@@ -78,44 +82,278 @@ def archive_of(folder, files, img_path):
     return write_pair(img_path, files, data_for)
 
 
+# Invented asset words. Most stems are two or three letters, as the names of a large
+# archive are: a name passed on the command line costs its length plus an 8-byte pointer,
+# and the 100,000 names of row 7b have to fit the kernel's limit for one exec. The long
+# stems, cut to fit, give names of the full 24 bytes of the field; "file" gives a run of
+# numbered names with up to six digits.
+WORDS = ("fx ui hud sky car cup box map npc gun bus pad fan cab gem key orb pot rug saw tub "
+         "van web rock tree lamp door wall road sign skin bolt ramp pipe wheel crate fence "
+         "grass water cloud chair table light").split()
+LONG_WORDS = ("texture_hi engine_parts sound_fx_menu building_lod streetlight_broken "
+              "ambient_loop_night").split()
+EXTENSIONS = ("bin", "dat", "tex", "mdl", "wav", "cfg", "anm", "fnt")
+
+
+def entry_names(count, rng):
+    """`count` distinct names (also when letter case is folded), in random order, of 7 to
+    24 bytes: a stem, a number counting the names of that stem and extension, an extension;
+    one in ten capitalised, since the tool folds case when it compares."""
+    consonants, vowels = "bdfgklmnprstvz", "aeiou"
+    stems = set(WORDS)
+    while len(stems) < 320:
+        stems.add(rng.choice(consonants) + rng.choice(vowels) +
+                  (rng.choice(consonants) if rng.random() < 0.5 else ""))
+    stems = sorted(stems)
+    counters = {}
+    names = []
+    for _ in range(count):
+        draw = rng.random()
+        if draw < 0.03:
+            stem, ext = rng.choice(LONG_WORDS), rng.choice(EXTENSIONS)
+        elif draw < 0.08:
+            stem, ext = "file", "bin"
+        else:
+            stem, ext = rng.choice(stems), rng.choice(EXTENSIONS)
+        number = counters.get((stem, ext), 0)
+        counters[(stem, ext)] = number + 1
+        digits = str(number)
+        name = stem[:24 - len(digits) - 1 - len(ext)] + digits + "." + ext
+        names.append(name.capitalize() if rng.random() < 0.1 else name)
+    rng.shuffle(names)
+    return names
+
+
+class Workloads:
+    """The files the rows run on, each made the first time a row asks for it. Every maker
+    draws from a generator of its own, so the data do not depend on which rows run."""
+
+    def __init__(self, work, tool, quick):
+        self.work, self.tool, self.quick = work, tool, quick
+        self.big = (16 if quick else 1024) * 2**20
+        self.many_records = 20_000 if quick else 1_000_000
+        self.small = 2_000 if quick else 20_000
+        self.adds = self.small // 4
+        self.named_records = 20_000 if quick else 1_000_000
+        self.doomed_count = self.named_records // 20
+        self._made = {}
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def _once(self, key, make):
+        if key not in self._made:
+            self._made[key] = make(random.Random("%d:%s" % (SEED, key)))
+        return self._made[key]
+
+    def big_file(self):
+        """big.bin; one.img holding it as its only entry; an empty pair to add it to."""
+        def make(rng):
+            with open(self.path("big.bin"), "wb") as f:
+                block = rng.randbytes(2**20)
+                for i in range(self.big // 2**20):
+                    f.write(block[i:] + block[:i])
+            os.makedirs(self.path("out1"))
+            # The IMG file is the data itself.
+            shutil.copyfile(self.path("big.bin"), self.path("one.img"))
+            with open(self.path("one.dir"), "wb") as f:
+                f.write(struct.pack("<II24s", 0, self.big // SECTOR, b"big.bin"))
+            with open(self.path("empty.img"), "wb"), open(self.path("empty.dir"), "wb"):
+                pass
+        return self._once("big", make)
+
+    def million(self):
+        """million.img: many_records one-sector entries; returns the names."""
+        def make(rng):
+            names = [("e%07d.dat" % i, SECTOR) for i in range(self.many_records)]
+            write_pair(self.path("million.img"), names, None)
+            shutil.copyfile(self.path("million.dir"), self.path("million.dir.orig"))
+            return [name for name, _ in names]
+        return self._once("million", make)
+
+    def small_archive(self):
+        """small.img from the 1-8 KiB files in src/; returns the files (name, length)."""
+        def make(rng):
+            files = small_files(self.path("src"), self.small, rng, "f")
+            archive_of(self.path("src"), files, self.path("small.img"))
+            return files
+        return self._once("small", make)
+
+    def small_tar(self):
+        """small.tar: the files of small.img as extraction writes them."""
+        def make(rng):
+            padded_copy(self.path("src"), self.path("padded"), self.small_archive())
+            subprocess.run(["tar", "-cf", "small.tar", "-C", "padded", "."], cwd=self.work, check=True)
+        return self._once("small_tar", make)
+
+    def double_archive(self):
+        """double.img: the files of small.img and as many again; returns all their names."""
+        def make(rng):
+            files = self.small_archive()
+            files2 = small_files(self.path("src"), self.small, rng, "g")
+            archive_of(self.path("src"), files + files2, self.path("double.img"))
+            return [name for name, _ in files + files2]
+        return self._once("double", make)
+
+    def files_to_add(self):
+        """add/: `adds` files, a tenth of them named as entries of small.img; returns their
+        paths in random order, also listed one a line in add.list."""
+        def make(rng):
+            all_names = [name for name, _ in self.small_archive()]
+            replacing = rng.sample(all_names, self.adds // 10)
+            os.makedirs(self.path("add"))
+            small_files(self.path("add"), self.adds - len(replacing), rng, "n")
+            for name in replacing:
+                with open(self.path("add", name), "wb") as f:
+                    f.write(rng.randbytes(rng.randint(1024, 8192)))
+            add_paths = sorted("add/" + n for n in os.listdir(self.path("add")))
+            rng.shuffle(add_paths)
+            with open(self.path("add.list"), "w") as f:
+                f.write("\n".join(add_paths) + "\n")
+            return add_paths
+        return self._once("add", make)
+
+    def named_names(self):
+        """Names for twice named_records entries; the first half is the smaller archive."""
+        return self._once("named_names", lambda rng: entry_names(2 * self.named_records, rng))
+
+    def deleting(self, stem, records, doomed_from):
+        """A pair stem.img / stem.dir with the first `records` names of named_names(), of
+        1-16 sectors each (the IMG file sparse: deleting never reads it), and a pristine
+        copy of its DIR file. `doomed_from(rng, names)` picks the names to delete. Returns
+        (the tool's Side, the names, a check of the tool's result)."""
+        def make(rng):
+            names = self.named_names()[:records]
+            write_pair(self.path(stem + ".img"), [(n, rng.randint(1, 16) * SECTOR) for n in names])
+            shutil.copyfile(self.path(stem + ".dir"), self.path(stem + ".dir.orig"))
+            doomed = doomed_from(rng, names)
+            # Deleting leaves the IMG file alone, so restoring the DIR file restores the pair.
+            side = Side("cp %s.dir.orig %s.dir" % (stem, stem), [self.tool, stem + ".img", "/d"] + doomed)
+            return side, doomed, dir_length_check(self.path(stem + ".dir"), (records - len(doomed)) * 32)
+        return self._once("deleting:" + stem, make)
+
+    def delete_row6(self):
+        return self.deleting("names6", self.named_records,
+                             lambda rng, names: rng.sample(names, self.doomed_count))
+
+    def delete_row7b(self):
+        _, doomed6, _ = self.delete_row6()
+
+        def doomed_from(rng, names):
+            # Row 6's names and as many again from the entries row 6's archive lacks.
+            doomed = doomed6 + rng.sample(names[self.named_records:], self.doomed_count)
+            rng.shuffle(doomed)
+            return doomed
+        return self.deleting("names7", 2 * self.named_records, doomed_from)
+
+
+def dir_length_check(dir_path, expected):
+    """A check that the tool did the work timed: a delete whose names matched nothing would
+    run just as quickly and exit with status 0 as well."""
+    def check():
+        length = os.path.getsize(dir_path)
+        if length != expected:
+            raise SystemExit("%s is %d bytes after the tool's run, not %d: the names were not all "
+                             "deleted" % (dir_path, length, expected))
+    return check
+
+
 # --- Timing ------------------------------------------------------------------------------
 
 
-def run_timed(argv, cwd):
-    """Runs argv in cwd with output to /dev/null; returns (seconds, peak RSS in KiB).
+class Side:
+    """One side of a pair: `prepare`, a shell command run before the clock starts that puts
+    back the starting state, then `steps`, argument lists run one after the other and
+    timed together (a command and the `sync` of what it wrote)."""
 
-    The arguments are encoded and the descriptors set up before the clock starts, and the
-    child is started with posix_spawn: the timed part is the process itself, not Python's
-    handling of ten thousand arguments, which would otherwise weigh on one side of a pair.
+    def __init__(self, prepare, *steps):
+        self.prepare, self.steps = prepare, [list(step) for step in steps]
+
+
+class Row:
+    def __init__(self, label, peer_label, tool, peer, target, rss_limit_kib=None, check=None):
+        """`check`, when given, is called after the tool's warm-up run to make sure that
+        the run did what the row claims to time."""
+        if len(tool.steps) != 1:
+            raise ValueError("the tool's side is one command: its peak memory is taken through GNU time")
+        self.label, self.peer_label, self.tool, self.peer = label, peer_label, tool, peer
+        self.target, self.rss_limit_kib, self.check = target, rss_limit_kib, check
+
+
+# Linux refuses an exec (E2BIG) whose argument and environment strings, with their
+# terminating zeros and a pointer to each, exceed a quarter of the stack limit: 2 MiB with
+# the usual 8 MiB stack. The bench stays within 2 MiB whatever the stack limit here.
+EXEC_LIMIT = 2 * 2**20
+
+
+def environment_bytes():
+    env = [os.fsencode(k) + b"=" + os.fsencode(v) for k, v in os.environ.items()]
+    return sum(len(e) + 1 + 8 for e in env)
+
+
+def exec_bytes(argv):
+    """What an exec of argv with this process's environment takes of that limit; the path
+    of the program is copied in as well."""
+    program = shutil.which(argv[0]) or argv[0]
+    strings = sum(len(os.fsencode(a)) + 1 for a in argv)
+    return len(os.fsencode(program)) + 1 + strings + 8 * (len(argv) + 2) + environment_bytes()
+
+
+def check_exec_limit(number, row, work):
+    limit = EXEC_LIMIT
+    arg_max = os.sysconf("SC_ARG_MAX")
+    if arg_max > 0:
+        limit = min(limit, arg_max)
+    tool = row.tool.steps[0]
+    # The warm-up run of the tool goes through GNU time, with a few arguments more.
+    for shown, argv in [(tool, rss_argv(tool, work))] + [(step, step) for step in row.peer.steps]:
+        needed = exec_bytes(argv)
+        if needed > limit:
+            raise SystemExit(
+                "row %s (%s): `%s ...` with %s arguments needs %s bytes for its arguments and "
+                "the environment (%s of them), over the %s that Linux lets one exec take "
+                "(ARG_MAX); pass fewer or shorter names" %
+                (number, row.label, " ".join(shown[:3]), count(len(shown)), count(needed),
+                 count(environment_bytes()), count(limit)))
+
+
+def run_timed(steps, cwd):
+    """Runs the argument lists in `steps` one after the other in cwd, with output to
+    /dev/null; returns (seconds for all of them, peak RSS in KiB of the largest).
+
+    The arguments are encoded and the descriptors set up before the clock starts, and each
+    child is started with posix_spawn: the timed part is the processes themselves, not
+    Python's handling of ten thousand arguments, which would otherwise weigh on one side
+    of a pair.
     """
-    encoded = [os.fsencode(a) for a in argv]
+    encoded = [[os.fsencode(a) for a in argv] for argv in steps]
     null = os.open(os.devnull, os.O_WRONLY)
     errors = tempfile.TemporaryFile()
     actions = [(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, errors.fileno(), 2)]
     os.chdir(cwd)
+    statuses = []
     try:
         start = time.perf_counter()
-        pid = os.posix_spawnp(encoded[0], encoded, os.environ, file_actions=actions)
-        _, status, usage = os.wait4(pid, 0)
+        for argv in encoded:
+            pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
+            _, status, usage = os.wait4(pid, 0)
+            statuses.append((status, usage.ru_maxrss))
+            if status != 0:
+                break
         elapsed = time.perf_counter() - start
     finally:
         os.close(null)
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        errors.seek(0)
-        raise SystemExit("command failed (%d): %s\n%s" % (code, argv[:4], errors.read().decode()))
+    for argv, (status, _) in zip(steps, statuses):
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            errors.seek(0)
+            raise SystemExit("command failed (%d): %s\n%s" % (code, argv[:4], errors.read().decode()))
     errors.close()
-    return elapsed, usage.ru_maxrss
+    return elapsed, max(rss for _, rss in statuses)
 
 
 def shell(command, cwd):
     subprocess.run(command, cwd=cwd, shell=True, check=True)
-
-
-class Row:
-    def __init__(self, label, tool, peer, target, rss_limit_kib=None):
-        self.label, self.tool, self.peer = label, tool, peer
-        self.target, self.rss_limit_kib = target, rss_limit_kib
 
 
 # A child's peak RSS as wait4 reports it includes what the forking process had before the
@@ -124,31 +362,37 @@ class Row:
 GNU_TIME = "/usr/bin/time"
 
 
+def rss_argv(argv, cwd):
+    return [GNU_TIME, "-f", "%M", "-o", os.path.join(cwd, "rss.txt")] + argv
+
+
 def peak_rss_kib(argv, cwd):
     if not os.access(GNU_TIME, os.X_OK):
+        run_timed([argv], cwd)
         return None
-    report = os.path.join(cwd, "rss.txt")
-    run_timed([GNU_TIME, "-f", "%M", "-o", report] + argv, cwd)
-    with open(report) as f:
+    run_timed([rss_argv(argv, cwd)], cwd)
+    with open(os.path.join(cwd, "rss.txt")) as f:
         return int(f.read().split()[-1])
 
 
 def measure(row, pairs, cwd):
-    """row.tool / row.peer are (prepare-shell-command, argv). Returns the results."""
+    """Returns the results of one row: medians, ratio, the tool's peak RSS, target met."""
     tool_times, peer_times, ratios, rss = [], [], [], None
     for n in range(pairs + 1):  # the first pair warms up and is not counted
         times = []
-        for prepare, argv in (row.tool, row.peer):
-            if prepare:
-                shell(prepare, cwd)
+        for side in (row.tool, row.peer):
+            if side.prepare:
+                shell(side.prepare, cwd)
             # Dirty pages left by the preparation or by earlier rows would otherwise be
             # written back during some timed run, on one side of a pair and not the other.
             os.sync()
-            if n == 0 and argv is row.tool[1]:
-                rss = peak_rss_kib(argv, cwd)
+            if n == 0 and side is row.tool:
+                rss = peak_rss_kib(side.steps[0], cwd)
+                if row.check:
+                    row.check()
                 times.append(0.0)
             else:
-                times.append(run_timed(argv, cwd)[0])
+                times.append(run_timed(side.steps, cwd)[0])
         if n == 0:
             continue
         tool_times.append(times[0])
@@ -184,7 +428,107 @@ def describe_machine(folder):
         os.cpu_count(), cpu, memory, fs_type, platform.release())
 
 
+# --- The rows ----------------------------------------------------------------------------
+#
+# Each row is one function, registered under its number in the order the table prints.
+# It makes (or reuses) its workloads through `w` and returns a Row: a label, the peer's
+# name, the tool's Side and the peer's, and the target. The peers of rows that write an
+# archive sync the file they wrote, as the tool's commits reach the disk too.
+
+ROWS = []
+
+
+def row(number):
+    def register(make):
+        ROWS.append((number, make))
+        return make
+    return register
+
+
+@row("1")
+def extract_big(w):
+    w.big_file()
+    return Row("extract one %s entry" % human(w.big), "cp",
+               Side("rm -f out1/big.bin", [w.tool, "one.img", "/x", "out1", "big.bin"]),
+               Side("rm -f out1/big.bin", ["cp", "big.bin", "out1/big.bin"]),
+               1.10, 8 * 1024)
+
+
+@row("2")
+def add_big(w):
+    w.big_file()
+    return Row("add one %s file" % human(w.big), "cp + sync",
+               Side("cp empty.img add.img; cp empty.dir add.dir", [w.tool, "add.img", "/a", "big.bin"]),
+               Side("rm -f copy.bin", ["cp", "big.bin", "copy.bin"], ["sync", "copy.bin"]),
+               1.10, 8 * 1024)
+
+
+@row("3")
+def delete_first(w):
+    names = w.million()
+    return Row("delete the first entry of a %s-entry archive" % count(w.many_records),
+               "cp + sync of the DIR file",
+               Side("cp million.dir.orig million.dir", [w.tool, "million.img", "/d", names[0]]),
+               Side("rm -f copy.dir", ["cp", "million.dir.orig", "copy.dir"], ["sync", "copy.dir"]),
+               1.5)
+
+
+@row("4")
+def extract_small(w):
+    all_names = [name for name, _ in w.small_archive()]
+    w.small_tar()
+    return Row("extract all %s entries (1-8 KiB) by name" % count(w.small), "tar -xf",
+               Side("rm -rf out4; mkdir out4", [w.tool, "small.img", "/x", "out4"] + all_names),
+               Side("rm -rf out4; mkdir out4", ["tar", "-xf", "small.tar", "-C", "out4"]),
+               1.5)
+
+
+@row("5")
+def add_small(w):
+    w.small_archive()
+    add_paths = w.files_to_add()
+    return Row("add %s files (1-8 KiB, a tenth replacing) to a %s-entry archive" %
+               (count(w.adds), count(w.small)), "tar -cf + sync",
+               Side("cp small.img work5.img; cp small.dir work5.dir", [w.tool, "work5.img", "/a"] + add_paths),
+               Side("rm -f add.tar", ["tar", "-cf", "add.tar", "-T", "add.list"], ["sync", "add.tar"]),
+               1.5)
+
+
+@row("6")
+def delete_many(w):
+    side, doomed, check = w.delete_row6()
+    return Row("delete %s random names from a %s-entry archive" % (count(len(doomed)), count(w.named_records)),
+               "cp + sync of the DIR file",
+               side,
+               Side("rm -f copy.dir", ["cp", "names6.dir.orig", "copy.dir"], ["sync", "copy.dir"]),
+               3.0, check=check)
+
+
+@row("7a")
+def extract_twice(w):
+    all_names = [name for name, _ in w.small_archive()]
+    names2 = w.double_archive()
+    return Row("row 4 with twice the entries and names (%s)" % count(2 * w.small), "the tool, row 4",
+               Side("rm -rf out7; mkdir out7", [w.tool, "double.img", "/x", "out7"] + names2),
+               Side("rm -rf out7; mkdir out7", [w.tool, "small.img", "/x", "out7"] + all_names),
+               2.2)
+
+
+@row("7b")
+def delete_twice(w):
+    side6, _, _ = w.delete_row6()
+    side, doomed, check = w.delete_row7b()
+    return Row("row 6 with twice the entries and names (%s of %s)" %
+               (count(len(doomed)), count(2 * w.named_records)), "the tool, row 6",
+               side, side6, 2.2, check=check)
+
+
 # --- Main --------------------------------------------------------------------------------
+
+
+def selected(number, only):
+    """--only 7 picks rows 7a and 7b; --only 7b picks row 7b alone."""
+    return only is None or number in only or number.rstrip("abcdefghijklmnopqrstuvwxyz") in only
 
 
 def main():
@@ -192,133 +536,41 @@ def main():
     parser.add_argument("binary")
     parser.add_argument("--quick", action="store_true", help="small sizes, 2 pairs: a smoke run")
     parser.add_argument("--pairs", type=int, default=None)
-    parser.add_argument("--only", default="", help="comma-separated row numbers, e.g. 3,6")
+    parser.add_argument("--only", default="", help="comma-separated row numbers, e.g. 3,6 (7 = 7a and 7b)")
     parser.add_argument("--workdir", default=None, help="parent of the temporary folder")
     args = parser.parse_args()
 
-    quick = args.quick
-    pairs = args.pairs or (2 if quick else 9)
+    pairs = args.pairs or (2 if args.quick else 9)
     only = set(args.only.split(",")) if args.only else None
-    big = (16 if quick else 1024) * 2**20
-    many_records = 20_000 if quick else 1_000_000
-    small = 2_000 if quick else 20_000
-    adds = small // 4
-    tool = os.path.abspath(args.binary)
-    rng = random.Random(20240501)
+    chosen = [(number, make) for number, make in ROWS if selected(number, only)]
+    if not chosen:
+        raise SystemExit("no row numbered %s; the rows are %s" % (args.only, ", ".join(n for n, _ in ROWS)))
 
     work = tempfile.mkdtemp(prefix="kestovar-bench-", dir=args.workdir)
     try:
         print("Machine: " + describe_machine(work))
         print("Workloads in %s; %d timed pairs per row after one warm-up pair%s" %
-              (work, pairs, " (quick: reduced sizes)" if quick else ""))
+              (work, pairs, " (quick: reduced sizes)" if args.quick else ""))
         sys.stdout.flush()
-        w = lambda *p: os.path.join(work, *p)
-        wanted = lambda n: only is None or n in only
-        rows = []
+        workloads = Workloads(work, os.path.abspath(args.binary), args.quick)
+        # Every workload is made before the first row is timed, so that making one does not
+        # share the machine with a timed run.
+        rows = [(number, make(workloads)) for number, make in chosen]
+        for number, r in rows:
+            check_exec_limit(number, r, work)
 
-        if wanted("1") or wanted("2"):
-            with open(w("big.bin"), "wb") as f:
-                block = rng.randbytes(2**20)
-                for i in range(big // 2**20):
-                    f.write(block[i:] + block[:i])
-            os.makedirs(w("out1"))
-            # Row 1: one big entry; the IMG file is the data itself.
-            shutil.copyfile(w("big.bin"), w("one.img"))
-            with open(w("one.dir"), "wb") as f:
-                f.write(struct.pack("<II24s", 0, big // SECTOR, b"big.bin"))
-            with open(w("empty.img"), "wb"), open(w("empty.dir"), "wb"):
-                pass
-        if wanted("1"):
-            rows.append(("1", Row("extract one %s entry" % human(big),
-                                  ("rm -f out1/big.bin", [tool, "one.img", "/x", "out1", "big.bin"]),
-                                  ("rm -f out1/big.bin", ["cp", "big.bin", "out1/big.bin"]),
-                                  1.10, 8 * 1024)))
-        if wanted("2"):
-            rows.append(("2", Row("add one %s file" % human(big),
-                                  ("cp empty.img add.img; cp empty.dir add.dir",
-                                   [tool, "add.img", "/a", "big.bin"]),
-                                  ("rm -f copy.bin", ["cp", "big.bin", "copy.bin"]),
-                                  1.10, 8 * 1024)))
-
-        if wanted("3"):
-            names = [("e%07d.dat" % i, SECTOR) for i in range(many_records)]
-            write_pair(w("million.img"), names, None)
-            shutil.copyfile(w("million.dir"), w("million.dir.orig"))
-            rows.append(("3", Row("delete the first entry of a %s-entry archive" % count(many_records),
-                                  ("cp million.dir.orig million.dir",
-                                   [tool, "million.img", "/d", names[0][0]]),
-                                  ("rm -f copy.dir", ["cp", "million.dir.orig", "copy.dir"]),
-                                  1.5)))
-
-        need_small = any(wanted(n) for n in ("4", "5", "6", "7"))
-        if need_small:
-            files = small_files(w("src"), small, rng, "f")
-            archive_of(w("src"), files, w("small.img"))
-            all_names = [name for name, _ in files]
-        if wanted("4") or wanted("7"):
-            padded_copy(w("src"), w("padded"), files)
-            shell("tar -cf small.tar -C padded .", work)
-        if wanted("4"):
-            rows.append(("4", Row("extract all %s entries (1-8 KiB) by name" % count(small),
-                                  ("rm -rf out4; mkdir out4", [tool, "small.img", "/x", "out4"] + all_names),
-                                  ("rm -rf out4; mkdir out4", ["tar", "-xf", "small.tar", "-C", "out4"]),
-                                  1.5)))
-        if wanted("5"):
-            replacing = rng.sample(all_names, adds // 10)
-            os.makedirs(w("add"))
-            new_files = small_files(w("add"), adds - len(replacing), rng, "n")
-            for name in replacing:
-                with open(w("add", name), "wb") as f:
-                    f.write(rng.randbytes(rng.randint(1024, 8192)))
-            add_paths = sorted("add/" + n for n in os.listdir(w("add")))
-            rng.shuffle(add_paths)
-            with open(w("add.list"), "w") as f:
-                f.write("\n".join(add_paths) + "\n")
-            rows.append(("5", Row("add %s files (1-8 KiB, a tenth replacing) to a %s-entry archive" %
-                                  (count(adds), count(small)),
-                                  ("cp small.img work5.img; cp small.dir work5.dir",
-                                   [tool, "work5.img", "/a"] + add_paths),
-                                  ("rm -f add.tar", ["tar", "-cf", "add.tar", "-T", "add.list"]),
-                                  1.5)))
-        if wanted("6") or wanted("7"):
-            doomed = rng.sample(all_names, small // 2)
-        if wanted("6"):
-            rows.append(("6", Row("delete %s names from a %s-entry archive" % (count(small // 2), count(small)),
-                                  ("cp small.dir work6.dir; cp small.img work6.img",
-                                   [tool, "work6.img", "/d"] + doomed),
-                                  ("cp small.dir work6.dir; cp small.img work6.img",
-                                   [tool, "work6.img", "/d", doomed[0]]),
-                                  2.0)))
-        if wanted("7"):
-            files2 = small_files(w("src"), small, rng, "g")
-            archive_of(w("src"), files + files2, w("double.img"))
-            names2 = all_names + [n for n, _ in files2]
-            doomed2 = doomed + rng.sample([n for n, _ in files2], small // 2)
-            rows.append(("7a", Row("row 4 with twice the entries and names (%s)" % count(2 * small),
-                                   ("rm -rf out7; mkdir out7", [tool, "double.img", "/x", "out7"] + names2),
-                                   ("rm -rf out7; mkdir out7", [tool, "small.img", "/x", "out7"] + all_names),
-                                   2.2)))
-            rows.append(("7b", Row("row 6 with twice the entries and names (%s of %s)" %
-                                   (count(small), count(2 * small)),
-                                   ("cp double.dir work7.dir; cp double.img work7.img",
-                                    [tool, "work7.img", "/d"] + doomed2),
-                                   ("cp small.dir work6.dir; cp small.img work6.img",
-                                    [tool, "work6.img", "/d"] + doomed),
-                                   2.2)))
-
-        peers = {"1": "cp", "2": "cp", "3": "cp of the DIR file", "4": "tar -xf",
-                 "5": "tar -cf", "6": "the tool, one name", "7a": "the tool, row 4", "7b": "the tool, row 6"}
         header = ("| # | workload | peer | tool median | peer median | ratio (median of pairs) "
                   "| tool peak RSS | target | met |")
         results = []
-        for number, row in rows:
-            result = measure(row, pairs, work)
-            target = "ratio ≤ %.2f" % row.target
-            if row.rss_limit_kib is not None:
-                target += ", RSS ≤ %d MiB" % (row.rss_limit_kib // 1024)
+        for number, r in rows:
+            result = measure(r, pairs, work)
+            target = "ratio ≤ %.2f" % r.target
+            if r.rss_limit_kib is not None:
+                target += ", RSS ≤ %d MiB" % (r.rss_limit_kib // 1024)
             results.append("| %s | %s | %s | %s | %s | %.2f | %s | %s | %s |" % (
-                number, row.label, peers[number], seconds(result["tool"]), seconds(result["peer"]),
-                result["ratio"], "n/a" if result["rss"] is None else "%.1f MiB" % (result["rss"] / 1024), target, "yes" if result["met"] else "NO"))
+                number, r.label, r.peer_label, seconds(result["tool"]), seconds(result["peer"]),
+                result["ratio"], "n/a" if result["rss"] is None else "%.1f MiB" % (result["rss"] / 1024),
+                target, "yes" if result["met"] else "NO"))
             print("row %s done: ratio %.2f" % (number, result["ratio"]), file=sys.stderr)
         print()
         print(header)
