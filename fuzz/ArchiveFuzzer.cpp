@@ -1,9 +1,12 @@
 // Arbitrary DIR and IMG bytes, an arbitrary command and arbitrary name arguments, run
 // in-process on a pair in a temporary folder. Beyond the sanitizers' own findings, a run
-// must reach its end, the IMG file must keep every byte it had, and extraction and an
-// invalid mode must leave the pair as it was.
+// must reach its end, the IMG file must keep every byte it had, and a run that only reads
+// (extraction, an invalid mode, too few arguments) must leave the pair as it was. What a
+// run may change is judged from the mode argument the program received, never from how
+// the harness drew it: a random string can spell a real mode.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,9 +56,87 @@ std::string AsFileName(std::string name) {
   return name;
 }
 
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
+// What a run may do to the pair.
+enum class TEffect {
+  ReadsOnly,  // both files stay as they were
+  Appends,    // the IMG file keeps its bytes and may grow, the DIR file may change
+  Removes,    // the IMG file stays as it was, the DIR file may only shrink
+};
+
+struct TModeRule {
+  char letter;  // after '/' or '-', in lower case
+  const char* name;
+  TEffect effect;
+};
+
+// The modes the program knows, by what they may change; a new mode is one more row.
+constexpr TModeRule kModeRules[] = {
+    {'a', "add", TEffect::Appends},
+    {'x', "extract", TEffect::ReadsOnly},
+    {'d', "delete", TEffect::Removes},
+};
+
+constexpr TModeRule kInvalidMode = {'\0', "an invalid mode", TEffect::ReadsOnly};
+constexpr TModeRule kTooFewArguments = {'\0', "a run with too few arguments", TEffect::ReadsOnly};
+
+// The rule for the command line as the program received it: the IMG file's path, the mode,
+// then at least one more argument before anything is opened. Letter case is ignored in
+// ASCII only, as the program does.
+const TModeRule& RuleFor(const os::TArgumentList& arguments) {
+  if (arguments.size() < 3)
+    return kTooFewArguments;
+  const std::string& mode = arguments[1];
+  if (mode.size() != 2 || (mode[0] != '/' && mode[0] != '-'))
+    return kInvalidMode;
+  const char letter =
+      mode[1] >= 'A' && mode[1] <= 'Z' ? static_cast<char>(mode[1] - 'A' + 'a') : mode[1];
+  for (const TModeRule& rule : kModeRules) {
+    if (rule.letter == letter)
+      return rule;
+  }
+  return kInvalidMode;
+}
+
+// The list the program gets from a command line holding `words`: each one handed over as a
+// C string, so it ends at its first zero byte, and the empty ones dropped by the platform
+// layer itself.
+os::TArgumentList AsCommandLine(const std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("kestovar"));
+  for (const std::string& word : words)
+    argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  return os::ProgramArguments(static_cast<int>(argv.size() - 1), argv.data());
+}
+
+// Readable on a terminal whatever the bytes: the rest as \xNN.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c >= 32 && c < 127 && c != '\\' && c != '"') {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+// Says which property broke, and for which command line, before aborting, so that a
+// finding is read from its log rather than from a debugger.
+[[noreturn]] void Fail(const TModeRule& rule, const char* broken,
+                       const os::TArgumentList& arguments, const std::string& report) {
+  std::fprintf(stderr, "kestovar_archive_fuzzer: %s: %s\n", rule.name, broken);
+  std::fprintf(stderr, "  %zu arguments, the mode argument ", arguments.size());
+  if (arguments.size() > 1)
+    std::fprintf(stderr, "\"%s\"\n", Printable(arguments[1]).c_str());
+  else
+    std::fprintf(stderr, "missing\n");
+  if (!report.empty())
+    std::fprintf(stderr, "  the program reported:\n%s", report.c_str());
+  std::abort();
 }
 
 }  // namespace
@@ -71,50 +152,67 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kModes[] = {"/a", "-X", "/d", "/x"};
   const int modeChoice = input.ConsumeIntegralInRange(0, 4);
   const std::string mode = modeChoice < 4 ? kModes[modeChoice] : input.ConsumeRandomLengthString(4);
-  const bool adding = modeChoice == 0, extracting = modeChoice == 1 || modeChoice == 3,
-             deleting = modeChoice == 2;
+  // How the arguments are drawn only; what the run may change comes from RuleFor below.
+  const bool drewAdd = modeChoice == 0, drewExtract = modeChoice == 1 || modeChoice == 3;
   const std::string dir = input.ConsumeRandomLengthString(2048);
   const std::string img = input.ConsumeRandomLengthString(16384);
   const std::string imgPath = (work / "pack.img").string();
   Write(imgPath, img);
   Write(work / "pack.dir", dir);
 
-  os::TArgumentList arguments = {imgPath, mode};
-  if (extracting)
-    arguments.push_back((work / "out").string());
+  std::vector<std::string> words = {imgPath, mode};
+  if (drewExtract)
+    words.push_back((work / "out").string());
   const int names = input.ConsumeIntegralInRange(0, 8);
   for (int i = 0; i < names; ++i) {
     std::string name = input.ConsumeRandomLengthString(40);
-    if (adding) {
+    if (drewAdd) {
       name = AsFileName(name);
       if (input.ConsumeBool())
         Write(work / "src" / name, input.ConsumeRandomLengthString(6000));
       name = (work / "src" / name).string();
     }
-    // The program drops empty arguments before anything sees them.
-    if (!name.empty())
-      arguments.push_back(name);
+    words.push_back(name);
   }
+  const os::TArgumentList arguments = AsCommandLine(words);
+  const TModeRule& rule = RuleFor(arguments);
 
   TDiscardOutput out;
   std::string report;
   const int status =
       RunProgram(arguments, out, "Kestovar", [&](const std::string& text) { report += text; });
-  Check(status == 0 && report.empty());
+  const auto check = [&](bool condition, const char* broken) {
+    if (!condition)
+      Fail(rule, broken, arguments, report);
+  };
+  check(status == 0 && report.empty(), "the run did not reach its end");
 
   const std::string imgAfter = Read(imgPath), dirAfter = Read(work / "pack.dir");
-  Check(imgAfter.size() >= img.size() && imgAfter.compare(0, img.size(), img) == 0);
-  if (!adding && !deleting)
-    Check(dirAfter == dir && imgAfter == img);
-  if (deleting)
-    Check(imgAfter == img && dirAfter.size() <= dir.size());
-  Check(dirAfter.size() % 32 == 0 || dirAfter == dir);
-  // The pair still opens, and every record is whole.
-  try {
-    TVYX3Archive reopened(imgPath, false);
-    Check(static_cast<std::size_t>(reopened.EntryCount()) == dirAfter.size() / 32);
-  } catch (...) {
-    Check(false);
+  check(imgAfter.size() >= img.size() && imgAfter.compare(0, img.size(), img) == 0,
+        "bytes the IMG file had were changed or cut");
+  switch (rule.effect) {
+    case TEffect::ReadsOnly:
+      check(imgAfter == img, "the IMG file changed");
+      check(dirAfter == dir, "the DIR file changed");
+      break;
+    case TEffect::Appends:
+      break;
+    case TEffect::Removes:
+      check(imgAfter == img, "the IMG file changed");
+      check(dirAfter.size() <= dir.size(), "the DIR file grew");
+      break;
   }
+  check(dirAfter.size() % 32 == 0 || dirAfter == dir,
+        "the DIR file was rewritten but is not whole records");
+  bool reopened = false;
+  std::size_t entries = 0;
+  try {
+    TVYX3Archive archive(imgPath, false);
+    entries = static_cast<std::size_t>(archive.EntryCount());
+    reopened = true;
+  } catch (...) {
+  }
+  check(reopened, "the pair no longer opens");
+  check(entries == dirAfter.size() / 32, "the reopened pair does not count one entry per record");
   return 0;
 }
