@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "FaultSystem.h"
+#include "Process.h"
 #include "ProgramRun.h"
+#include "System.h"
 #include "TextOutput.h"
 #include "VyxArchive.h"
 
@@ -82,7 +85,7 @@ constexpr TModeRule kTooFewArguments = {'\0', "a run with too few arguments", TE
 // The rule for the command line as the program received it: the IMG file's path, the mode,
 // then at least one more argument before anything is opened. Letter case is ignored in
 // ASCII only, as the program does.
-const TModeRule& RuleFor(const os::TArgumentList& arguments) {
+const TModeRule& RuleFor(const std::vector<std::string>& arguments) {
   if (arguments.size() < 3)
     return kTooFewArguments;
   const std::string& mode = arguments[1];
@@ -100,7 +103,7 @@ const TModeRule& RuleFor(const os::TArgumentList& arguments) {
 // The list the program gets from a command line holding `words`: each one handed over as a
 // C string, so it ends at its first zero byte, and the empty ones dropped by the platform
 // layer itself.
-os::TArgumentList AsCommandLine(const std::vector<std::string>& words) {
+std::vector<std::string> AsCommandLine(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("kestovar"));
   for (const std::string& word : words)
@@ -127,7 +130,7 @@ std::string Printable(const std::string& text) {
 // Says which property broke, and for which command line, before aborting, so that a
 // finding is read from its log rather than from a debugger.
 [[noreturn]] void Fail(const TModeRule& rule, const char* broken,
-                       const os::TArgumentList& arguments, const std::string& report) {
+                       const std::vector<std::string>& arguments, const std::string& report) {
   std::fprintf(stderr, "kestovar_archive_fuzzer: %s: %s\n", rule.name, broken);
   std::fprintf(stderr, "  %zu arguments, the mode argument ", arguments.size());
   if (arguments.size() > 1)
@@ -174,13 +177,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     words.push_back(name);
   }
-  const os::TArgumentList arguments = AsCommandLine(words);
+  const std::vector<std::string> arguments = AsCommandLine(words);
   const TModeRule& rule = RuleFor(arguments);
 
   TDiscardOutput out;
-  std::string report;
-  const int status =
-      RunProgram(arguments, out, "Kestovar", [&](const std::string& text) { report += text; });
+  test::TFaultSystem system(os::PlatformSystem());  // never armed: it only keeps the report
+  system.CaptureStandardStreams();
+  const int status = RunProgram(system, arguments, out, "Kestovar");
+  const std::string& report = system.Stderr();
   const auto check = [&](bool condition, const char* broken) {
     if (!condition)
       Fail(rule, broken, arguments, report);
@@ -207,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool reopened = false;
   std::size_t entries = 0;
   try {
-    TVYX3Archive archive(imgPath, false);
+    TVYX3Archive archive(os::PlatformSystem(), imgPath, false);
     entries = static_cast<std::size_t>(archive.EntryCount());
     reopened = true;
   } catch (...) {

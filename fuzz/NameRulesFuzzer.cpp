@@ -2,12 +2,14 @@
 // promises, whatever the input.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "DirPath.h"
-#include "NameRules.h"
+#include "EntryNames.h"
+#include "FileNames.h"
 
 namespace {
 
@@ -47,7 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(SameName(text, text) && SameName(requested, requested));
   Check(SameName(requested, text) == SameName(text, requested));
   Check(SameName(requested, text) == (FoldedName(requested) == FoldedName(text)));
-  Check(TNameMatcher(requested).Matches(field) == SameName(requested, text));
+
+  // A request reads as it would once stored: at most 24 bytes, trimmed, and stored as is
+  // it reads back the same.
+  const std::string_view stored = StoredNameText(requested);
+  Check(stored.size() <= NameLength);
+  char storedField[NameLength] = {};
+  std::memcpy(storedField, requested.data(), std::min(requested.size(), std::size_t{NameLength}));
+  Check(requested.find('\0') != std::string::npos || EntryNameView(storedField) == stored);
 
   // The file-name part is a separator-free tail of the path.
   const std::string part = FileNamePart(path);
