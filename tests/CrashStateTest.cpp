@@ -1,0 +1,212 @@
+// A power cut at any moment of a command: every file-system operation the command issues is
+// recorded, the states a cut could leave are built from that log (CrashStates.h), and in
+// each one the pair is opened with the tool's own code and checked. What must hold:
+// nothing garbled, no entry lost that the run did not remove, every added entry absent or
+// whole, a replaced file old or new but never cut; and once a run has ended well, what it
+// reported is on stable storage.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "ArchiveState.h"
+#include "CrashStates.h"
+#include "Exceptions.h"
+#include "MemoryOutput.h"
+#include "ProgramRun.h"
+#include "RecordingSystem.h"
+#include "TestSupport.h"
+#include "VyxArchive.h"
+
+namespace {
+
+using test::TDiskImage;
+using test::TPairBytes;
+
+// Enough distinct states per scenario to reach well into the mixes of kept and lost parts.
+constexpr std::size_t kStatesPerScenario = 2000;
+
+struct TScenario {
+  const char* Title;
+  std::vector<std::string> Mode;  // the mode and, for extraction, the folder
+  std::vector<std::string> Names;
+  std::set<std::string> Deleting;  // folded names whose entries may go
+  std::map<std::string, std::string> Adding;  // file name -> bytes
+};
+
+class CrashStateTest : public testing::Test {
+ protected:
+  // 300 entries over a small IMG file: several 4 KiB blocks of DIR records, entries that
+  // share sectors, one entry of no sectors.
+  void SetUp() override {
+    img_ = test::Pattern(8 * 2048, 3);
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = (i % 3 == 0 ? "keep-" : "entry-") + std::to_string(i) + ".bin";
+      dir_ += test::Record(static_cast<std::uint32_t>(i % 8), i == 7 ? 0 : 1, name);
+    }
+    check_ = std::make_unique<test::TTempDir>();
+  }
+
+  // Runs the scenario on a fresh pair, then checks every crash state explored from its log.
+  void Explore(const TScenario& s) {
+    test::TTempDir work;
+    test::WriteFile(work / "pack.img", img_);
+    test::WriteFile(work / "pack.dir", dir_);
+    std::filesystem::create_directory(work.Path() / "src");
+    for (const auto& [name, bytes] : s.Adding)
+      test::WriteFile(work / ("src/" + name), bytes);
+    std::filesystem::create_directory(work.Path() / "out");
+    test::WriteFile(work / "out/entry-1.bin", "the user's own file");
+
+    test::TRecordingSystem system(os::PlatformSystem(), work.Path().string());
+    system.CaptureStandardStreams();
+    std::vector<std::string> arguments = {work / "pack.img"};
+    for (const std::string& word : s.Mode)
+      arguments.push_back(word == "out" ? work / "out" : word);
+    for (const std::string& name : s.Names)
+      arguments.push_back(s.Adding.count(name) ? work / test::NativeSeparators("src/" + name)
+                                               : name);
+    TMemoryOutput out;
+    const int status = RunProgram(system, arguments, out, "Kestovar");
+    ASSERT_EQ(status, 0) << system.Stderr();
+    const TPairBytes finalPair = test::ReadPair(work / "pack.img", work / "pack.dir");
+    const std::string extracted =
+        std::filesystem::exists(work.Path() / "out/entry-1.bin")
+            ? test::ReadFile(work / "out/entry-1.bin")
+            : std::string();
+
+    const test::TCrashStates states(system.Initial(), system.InitialFiles(), system.Log());
+    std::size_t failed = 0;
+    std::string first;
+    const std::size_t checked =
+        states.Explore(kStatesPerScenario, 7, [&](std::size_t count, const TDiskImage& image) {
+          const std::string problem = Problem(s, image);
+          if (problem.empty())
+            return;
+          if (failed++ == 0)
+            first = problem + " (cut after operation " + std::to_string(count) + " of " +
+                    std::to_string(states.Operations()) + ")";
+        });
+    EXPECT_EQ(failed, 0u) << failed << " of " << checked << " crash states break the promise; the first: "
+                          << first;
+    // Once the run has ended well, what it did is on stable storage.
+    const TDiskImage synced = states.SyncedOnly(states.Operations());
+    EXPECT_TRUE(test::SameBytes(synced.count("pack.img") ? synced.at("pack.img") : "",
+                                finalPair.Img))
+        << "the IMG file as synced at the end";
+    EXPECT_TRUE(test::SameBytes(synced.count("pack.dir") ? synced.at("pack.dir") : "",
+                                finalPair.Dir))
+        << "the DIR file as synced at the end";
+    if (s.Mode.front() == "/x") {
+      EXPECT_EQ(synced.count("out/entry-1.bin") ? synced.at("out/entry-1.bin") : "<none>",
+                extracted)
+          << "the extracted file as synced at the end";
+    }
+    std::cout << "  " << s.Title << ": " << checked << " crash states checked from "
+              << states.Operations() << " operations\n";
+  }
+
+  // What is wrong with the pair as a cut left it, once the tool's own code has opened (and
+  // so repaired) it; empty when nothing is.
+  std::string Problem(const TScenario& s, const TDiskImage& image) {
+    test::WriteImage(check_->Path().string(), image,
+                     [](const std::string& name) { return name.rfind("src/", 0) == 0; });
+    try {
+      TVYX3Archive archive(os::PlatformSystem(), *check_ / "pack.img", false);
+    } catch (const Exception& failure) {
+      return "the pair does not open: " + failure.Message();
+    }
+    const TPairBytes after = test::ReadPair(*check_ / "pack.img", *check_ / "pack.dir");
+    if (s.Mode.front() == "/x") {
+      if (!(after == TPairBytes{img_, dir_}))
+        return "extraction changed the pair";
+      const auto target = image.find("out/entry-1.bin");
+      if (target == image.end())
+        return "the replaced file is gone";
+      if (target->second != "the user's own file" && target->second != img_.substr(2048, 2048))
+        return "the replaced file is neither the old one nor the new one: " +
+               std::to_string(target->second.size()) + " bytes";
+      return "";
+    }
+    if (after.Dir.size() % 32 != 0)
+      return "a record written in part";
+    const auto before = test::Records(dir_);
+    std::set<std::string> oldRaw, nowRaw, completeNew;
+    for (const auto& r : before)
+      oldRaw.insert(r.Raw);
+    for (const auto& r : test::Records(after.Dir)) {
+      nowRaw.insert(r.Raw);
+      if (oldRaw.count(r.Raw)) {
+        if (test::EntryData(after.Img, r) != test::EntryData(img_, r))
+          return "the data of " + r.NameText() + " changed";
+        continue;
+      }
+      const auto source = s.Adding.find(r.NameText());
+      if (source == s.Adding.end())
+        return "a record nobody wrote: \"" + r.NameText() + "\"";
+      if (test::EntryData(after.Img, r) != test::Padded(source->second))
+        return "an added entry is not whole: " + r.NameText();
+      completeNew.insert(test::FoldCase(r.NameText()));
+    }
+    for (const auto& r : before) {
+      const std::string folded = test::FoldCase(r.NameText());
+      if (!nowRaw.count(r.Raw) && !s.Deleting.count(folded) && !completeNew.count(folded))
+        return "lost " + r.NameText();
+    }
+    return "";
+  }
+
+  std::string img_, dir_;
+  std::unique_ptr<test::TTempDir> check_;
+};
+
+std::map<std::string, std::string> Sources(int count, int replacing) {
+  std::map<std::string, std::string> sources;
+  for (int i = 0; i < count; ++i) {
+    // Every third of the first entries' names is taken again; the rest are new.
+    const std::string name = i < replacing ? "entry-" + std::to_string(3 * i + 1) + ".bin"
+                                           : "new-" + std::to_string(i) + ".bin";
+    sources[name] = test::Pattern(static_cast<std::size_t>(1 + (i * 397) % 3000),
+                                  static_cast<unsigned>(100 + i));
+  }
+  return sources;
+}
+
+std::vector<std::string> NamesOf(const std::map<std::string, std::string>& sources) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : sources)
+    names.push_back(name);
+  return names;
+}
+
+TEST_F(CrashStateTest, AddOneFile) {
+  const auto sources = Sources(1, 0);
+  Explore({"add one", {"/a"}, NamesOf(sources), {}, sources});
+}
+
+TEST_F(CrashStateTest, BulkAddWithReplacements) {
+  const auto sources = Sources(200, 50);
+  Explore({"bulk add with replacements", {"/a"}, NamesOf(sources), {}, sources});
+}
+
+TEST_F(CrashStateTest, DeleteOne) {
+  Explore({"delete one", {"/d"}, {"entry-4.bin"}, {"ENTRY-4.BIN"}, {}});
+}
+
+TEST_F(CrashStateTest, DeleteMany) {
+  std::vector<std::string> names;
+  std::set<std::string> folded;
+  for (int i = 1; i < 300; i += 5) {
+    const std::string name = (i % 3 == 0 ? "keep-" : "entry-") + std::to_string(i) + ".bin";
+    names.push_back(name);
+    folded.insert(test::FoldCase(name));
+  }
+  Explore({"delete many", {"/d"}, names, folded, {}});
+}
+
+TEST_F(CrashStateTest, ExtractReplacingAFile) {
+  Explore({"extract replacing a file", {"/x", "out"}, {"entry-1.bin"}, {}, {}});
+}
+
+}  // namespace
