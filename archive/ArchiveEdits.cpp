@@ -1,4 +1,4 @@
-// The operations that change an open archive: append, mark, purge.
+// The operations that change an open archive: append, mark, purge and commit.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -51,43 +51,20 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
-  // A trailing remainder of the DIR file is overwritten by the new record, which goes
-  // where the loader expects record number Entries.size(); its bytes are kept for undoing.
-  const std::int64_t oldDirLength = DirStream->Size();
-  const std::int64_t recordPosition = static_cast<std::int64_t>(Entries.size()) * DirRecordSize;
-  std::string remainder(static_cast<std::size_t>(oldDirLength - recordPosition), '\0');
-  if (!remainder.empty()) {
-    DirStream->Seek(recordPosition);
-    DirStream->ReadBuffer(&remainder[0], remainder.size());
-  }
 
-  bool recordWritten = false;
-  try {
-    // Write the data, padded to whole sectors, then the record that points at it.
-    if (sectors > 0) {
+  // Write the data, padded to whole sectors; undo on failure.
+  if (sectors > 0) {
+    try {
       ImgStream->SetSize((offset + sectors) * SectorSize);
       ImgStream->Seek(offset * SectorSize);
       ImgStream->CopyFrom(source, sourceLength);
+    } catch (const Exception&) {
+      RestoreLength(*ImgStream, oldImgLength);
+      throw;
     }
-    unsigned char record[DirRecordSize];
-    EncodeRecord(entry, record);
-    DirStream->Seek(recordPosition);
-    recordWritten = true;
-    DirStream->WriteBuffer(record, sizeof record);
-  } catch (const Exception&) {
-    // Undo: the IMG file to its old length, the DIR file's remainder and length back.
-    RestoreLength(*ImgStream, oldImgLength);
-    if (recordWritten) {
-      try {
-        DirStream->Seek(recordPosition);
-        DirStream->WriteBuffer(remainder.data(), remainder.size());
-      } catch (const Exception&) {
-      }
-      RestoreLength(*DirStream, oldDirLength);
-    }
-    throw;
   }
   Entries.push_back(entry);
+  Appended = true;
 }
 
 void TVYX3Archive::MarkDeleted(std::int32_t index) {
@@ -104,46 +81,63 @@ void TVYX3Archive::PurgeDeleted() {
   // Compact the table in one direction: every survivor moves to a lower position or stays.
   const auto firstMarked = std::find_if(Entries.begin(), Entries.end(),
                                         [](const TArchiveEntry& e) { return e.Deleted != 0; });
+  const bool marked = firstMarked != Entries.end();
   const std::size_t first = static_cast<std::size_t>(firstMarked - Entries.begin());
   Entries.erase(std::remove_if(firstMarked, Entries.end(),
                                [](const TArchiveEntry& e) { return e.Deleted != 0; }),
                 Entries.end());
   for (std::size_t i = first; i < Entries.size(); ++i)
     Entries[i].Index = static_cast<std::int32_t>(i);
-  // Records before the first marked one are already where they belong on disk.
-  WriteRecords(first);
+  const bool remainder = DirStream->Size() % DirRecordSize != 0;
+  if (marked || Appended || remainder)
+    CommitTable();
 }
 
-void TVYX3Archive::WriteRecords(std::size_t first) {
-  // Survivors only move to lower positions and are written in table order before the file
-  // is cut: a run stopped at any point leaves each surviving record somewhere in the file.
-  std::vector<unsigned char> records(
-      std::min(Entries.size() - std::min(first, Entries.size()), kRecordsPerWrite) * DirRecordSize);
-  DirStream->Seek(static_cast<std::int64_t>(first) * DirRecordSize);
-  for (std::size_t i = first; i < Entries.size();) {
+void TVYX3Archive::CommitTable() {
+  try {
+    // The data first: no record may reach the disk before the sectors it points at.
+    ImgStream->Sync();
+    TFileStream next(System, NewDirPath, TFileStream::TMode::CreateExclusive);
+    try {
+      next.CopyAccessRightsOf(DirPath);
+      WriteRecords(next);
+      next.Sync();
+    } catch (const Exception&) {
+      next.Close();
+      System.Remove(NewDirPath);
+      throw;
+    }
+  } catch (const Exception&) {
+    // The DIR file is still the old one, which points at none of the data appended since:
+    // that data goes again.
+    RestoreLength(*ImgStream, CommittedImgLength);
+    throw;
+  }
+  // The held DIR file is let go for the moment of the swap, which Windows requires; the
+  // IMG file stays held, so no other run can get in between.
+  DirStream.reset();
+  const os::TStatus renamed = System.Rename(NewDirPath, DirPath);
+  if (!renamed.Ok()) {
+    System.Remove(NewDirPath);
+    RestoreLength(*ImgStream, CommittedImgLength);
+  }
+  DirStream = std::make_unique<TFileStream>(System, DirPath, TFileStream::TMode::OpenExclusive);
+  if (!renamed.Ok())
+    throw EWriteError(renamed);
+  // From here on the new DIR file is the one in place, whatever the folder sync says.
+  Appended = false;
+  CommittedImgLength = ImgStream->Size();
+  if (const os::TStatus synced = System.SyncFolderOf(DirPath); !synced.Ok())
+    throw EWriteError(synced);
+}
+
+void TVYX3Archive::WriteRecords(TFileStream& target) const {
+  std::vector<unsigned char> records(std::min(Entries.size(), kRecordsPerWrite) * DirRecordSize);
+  for (std::size_t i = 0; i < Entries.size();) {
     const std::size_t batch = std::min(Entries.size() - i, kRecordsPerWrite);
     for (std::size_t j = 0; j < batch; ++j)
       EncodeRecord(Entries[i + j], records.data() + j * DirRecordSize);
-    const std::int64_t start = DirStream->Position();
-    try {
-      DirStream->WriteBuffer(records.data(), batch * DirRecordSize);
-    } catch (const Exception&) {
-      // A record written in part reads back as an entry nobody made: a mix of two names
-      // pointing at another entry's data. Finish that one record if the file lets us, so
-      // the directory holds only whole old and whole new records, then fail.
-      const std::size_t written = static_cast<std::size_t>(DirStream->Position() - start);
-      const std::size_t partial = written % DirRecordSize;
-      if (partial != 0) {
-        try {
-          DirStream->WriteBuffer(records.data() + written, DirRecordSize - partial);
-        } catch (const Exception&) {
-        }
-      }
-      throw;
-    }
+    target.WriteBuffer(records.data(), batch * DirRecordSize);
     i += batch;
   }
-  const std::int64_t length = static_cast<std::int64_t>(Entries.size()) * DirRecordSize;
-  if (DirStream->Size() != length)
-    DirStream->SetSize(length);
 }

@@ -14,6 +14,8 @@ namespace {
 // The DIR file is read this many records at a time, so that no second copy of a large
 // directory is ever held.
 constexpr std::size_t kRecordsPerRead = 32768;
+// The DIR file's replacement is written beside it under its name and this ending.
+constexpr const char* kNewDirSuffix = ".kestovar-new";
 
 // On a file system that tells letter case apart, GAME.IMG must still find GAME.DIR, as it
 // does on Windows: the derived path first, then the one file whose name differs only in
@@ -44,11 +46,35 @@ TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& FileName, boo
     }
     throw;
   }
+  // A DIR file reached through a link is replaced where it really lies, so the link stays.
+  os::TTargetFacts facts;
+  const os::TStatus status = System.InspectTarget(DirStream->FileName(), facts);
+  if (!status.Ok())
+    throw EFOpenError(status);
+  DirPath = facts.RealPath;
+  NewDirPath = DirPath + kNewDirSuffix;
+  if (CreateNew) {
+    // The names of the new pair are as durable as what will be written into it.
+    if (const os::TStatus synced = System.SyncFolderOf(DirPath); !synced.Ok())
+      throw EWriteError(synced);
+  }
+  RemoveUncommittedDir();
+  CommittedImgLength = ImgStream->Size();
   try {
     LoadEntries();
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
+}
+
+void TVYX3Archive::RemoveUncommittedDir() {
+  if (!System.Exists(NewDirPath))
+    return;
+  // Held under the pair's lock: no other run can be writing it.
+  if (const os::TStatus removed = System.Remove(NewDirPath); !removed.Ok())
+    throw EFOpenError(removed);
+  if (const os::TStatus synced = System.SyncFolderOf(NewDirPath); !synced.Ok())
+    throw EWriteError(synced);
 }
 
 // Members go in reverse order: the table, then the DIR file, then the IMG file.

@@ -39,23 +39,39 @@ class TVYX3Archive {
   std::vector<std::vector<std::int32_t>> FindByNames(
       const std::vector<std::string_view>& requested) const;
 
-  // Appends the source's bytes (from its position) as a new entry at the end of both
-  // files. On failure both files and the table are left exactly as they were.
+  // Appends the source's bytes (from its position) to the IMG file and a new entry to the
+  // table; the DIR file learns of it at the next PurgeDeleted. On failure the IMG file and
+  // the table are left exactly as they were.
   void AddEntry(const std::string& name, TFileStream& source);
   // Marks the entry for removal; nothing reaches the files until PurgeDeleted.
   void MarkDeleted(std::int32_t index);
   bool IsMarked(std::int32_t index) const;
-  // Drops every marked entry and rewrites the DIR file from the table.
+  // Drops every marked entry and commits the table: once it returns, the IMG data and the
+  // DIR records of every change so far are on stable storage. A DIR file that already says
+  // what the table says (no appends, no marks, no trailing remainder) is left alone.
   void PurgeDeleted();
 
  private:
   void LoadEntries();
   void CheckIndex(std::int32_t index) const;
-  // Writes the records from table position `first` on, then cuts the DIR file after them.
-  void WriteRecords(std::size_t first);
+  // A cut during a commit may have left the new DIR file behind: it was never committed.
+  void RemoveUncommittedDir();
+  // Writes the table to a new DIR file beside the old one, syncs it and puts it in the old
+  // one's place, after syncing the IMG data its records point at. A cut at any moment
+  // leaves either the old DIR file or the new one, each whole.
+  void CommitTable();
+  void WriteRecords(TFileStream& target) const;
 
   os::TSystem& System;
   std::string FileName_;
+  // The DIR file as opened, where it really lies (links resolved), and the name its
+  // replacement is written under until it takes that place.
+  std::string DirPath;
+  std::string NewDirPath;
+  // Whether the table holds entries the DIR file does not yet, and the IMG file's length
+  // when the DIR file last matched the table: what a failed commit cuts it back to.
+  bool Appended = false;
+  std::int64_t CommittedImgLength = 0;
   std::unique_ptr<TFileStream> ImgStream;
   std::unique_ptr<TFileStream> DirStream;
   // One entry per whole DIR record, in file order: an entry's table position is its record

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ArchiveFixture.h"
+#include "ArchiveState.h"
 #include "Exceptions.h"
 
 namespace {
@@ -24,6 +25,7 @@ TEST_F(ArchiveEditsTest, AppendsDataInWholeZeroPaddedSectors) {
     {
       auto archive = Open();
       archive->AddEntry("new.bin", *Source(data));
+      archive->PurgeDeleted();
       ASSERT_EQ(archive->EntryCount(), 2);
       TArchiveEntry entry = EntryAt(*archive, 1);
       EXPECT_EQ(entry.Offset, 5u);
@@ -42,13 +44,18 @@ TEST_F(ArchiveEditsTest, AppendsToAnEmptyPair) {
   archive->AddEntry("a", *Source("abc"));
   EXPECT_EQ(EntryAt(*archive, 0).Offset, 0u);
   EXPECT_EQ(EntryAt(*archive, 0).Index, 0);
+  archive->PurgeDeleted();
   archive.reset();  // where share modes exist, the files can be read only once it lets go
   EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 1, "a")));
 }
 
 TEST_F(ArchiveEditsTest, StoresAtMostTwentyFourNameBytesWithoutTerminator) {
   MakePair("", "");
-  Open()->AddEntry("abcdefghijklmnopqrstuvwxyz1234", *Source("x"));
+  {
+    auto archive = Open();
+    archive->AddEntry("abcdefghijklmnopqrstuvwxyz1234", *Source("x"));
+    archive->PurgeDeleted();
+  }
   EXPECT_EQ(Dir().substr(8), "abcdefghijklmnopqrstuvwx");
 }
 
@@ -61,6 +68,7 @@ TEST_F(ArchiveEditsTest, AppendsToAnUnalignedImgAtTheNextSector) {
     auto archive = Open();
     archive->AddEntry("empty", *Source(""));
     archive->AddEntry("data", *Source("payload"));
+    archive->PurgeDeleted();
   }
   EXPECT_TRUE(test::SameBytes(Dir(), test::Record(2, 0, "empty") + test::Record(2, 1, "data")));
   EXPECT_TRUE(test::SameBytes(
@@ -74,6 +82,7 @@ TEST_F(ArchiveEditsTest, AppendsToADirWithARemainderWhereTheLoaderLooks) {
     auto archive = Open();
     archive->AddEntry("c", *Source(""));
     EXPECT_EQ(EntryAt(*archive, 2).Index, 2);
+    archive->PurgeDeleted();
   }
   EXPECT_TRUE(test::SameBytes(Dir(), records + test::Record(0, 0, "c")));
   EXPECT_EQ(Open()->EntryCount(), 3);
@@ -98,9 +107,10 @@ TEST_F(ArchiveEditsTest, AddingTheArchiveOwnFilesStoresTheirBytesBeforeTheStep) 
     archive->AddEntry("pack.dir",
                       *std::make_unique<TFileStream>(system_, dir_ / "pack.dir",
                                                      TFileStream::TMode::OpenReadShared));
+    archive->PurgeDeleted();
   }
-  EXPECT_TRUE(test::SameBytes(
-      Img(), img + img + dir + test::Record(2, 2, "pack.img") + std::string(2048 - 64, '\0')));
+  // The DIR file learns of the first entry only at the commit, after both were read.
+  EXPECT_TRUE(test::SameBytes(Img(), img + img + dir + std::string(2048 - 32, '\0')));
   EXPECT_TRUE(test::SameBytes(
       Dir(), dir + test::Record(2, 2, "pack.img") + test::Record(4, 1, "pack.dir")));
 }
@@ -117,8 +127,6 @@ TEST_F(ArchiveEditsTest, FailedAppendLeavesBothFilesAsTheyWere) {
   const std::string records = test::Record(0, 1, "a") + test::Record(1, 1, "b");
   for (TCase c : {TCase{"data copy fails", TOperation::Copy, TFailure::Refused},
                   TCase{"data copy stops half-way", TOperation::Copy, TFailure::Short},
-                  TCase{"record write fails", TOperation::Write, TFailure::Refused},
-                  TCase{"record write is short", TOperation::Write, TFailure::Short},
                   TCase{"image cannot grow", TOperation::SetSize, TFailure::Refused}}) {
     for (const std::string& dir : {records, records + "remain"}) {
       SCOPED_TRACE(std::string(c.label) + (dir.size() % 32 ? " with remainder" : ""));
@@ -134,6 +142,7 @@ TEST_F(ArchiveEditsTest, FailedAppendLeavesBothFilesAsTheyWere) {
       // The archive stays usable.
       archive->AddEntry("later", *Source("x"));
       EXPECT_EQ(archive->EntryCount(), 3);
+      archive->PurgeDeleted();
       // Where share modes exist the files can be read only once the archive lets go; the
       // later entry then stands where the failed one would have: the next whole sector of
       // the IMG file and the next record of the DIR file.
@@ -287,45 +296,66 @@ TEST_F(ArchiveEditsTest, MarkedEntriesCountUntilPurged) {
   EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 0, "b") + test::Record(0, 0, "c")));
 }
 
-// However the rewrite is cut short, every surviving record is still somewhere in the file.
-TEST_F(ArchiveEditsTest, InterruptedRewriteLosesNoSurvivingRecord) {
-  const std::int32_t count = 120000;  // survivors fill more than two writes
+// However a commit fails before the new DIR file takes the old one's place, the pair is as
+// it was before the edits: the old DIR file whole, the IMG file without the appended data,
+// nothing left beside them. A failure after the swap leaves the edits in place.
+TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
+  const std::int32_t count = 120000;  // the new DIR file takes several writes
   std::string dir;
   for (std::int32_t i = 0; i < count; ++i)
-    dir += test::Record(static_cast<std::uint32_t>(i), 0, "e" + std::to_string(i));
+    dir += test::Record(static_cast<std::uint32_t>(i % 3), 1, "e" + std::to_string(i));
+  const std::string img = test::Pattern(3 * 2048, 9);
   struct TCase {
+    const char* label;
     test::TOperation operation;
     test::TFailure failure;
     std::int64_t at;
+    bool committed;
   };
   using test::TFailure;
   using test::TOperation;
-  for (TCase c : {TCase{TOperation::Write, TFailure::Refused, 1},
-                  TCase{TOperation::Write, TFailure::Short, 1},
-                  TCase{TOperation::Write, TFailure::Refused, 2},
-                  TCase{TOperation::Write, TFailure::Short, 2},
-                  TCase{TOperation::SetSize, TFailure::Refused, 1}}) {
-    SCOPED_TRACE(static_cast<int>(c.operation) * 100 + static_cast<int>(c.failure) * 10 + c.at);
-    MakePair("", dir);
+  // Opens: the pair, then the new DIR file. Syncs: the IMG file, the new DIR file, the folder.
+  for (TCase c : {TCase{"new DIR cannot be created", TOperation::Open, TFailure::Refused, 1, false},
+                  TCase{"first write fails", TOperation::Write, TFailure::Refused, 1, false},
+                  TCase{"first write is short", TOperation::Write, TFailure::Short, 1, false},
+                  TCase{"second write fails", TOperation::Write, TFailure::Refused, 2, false},
+                  TCase{"IMG sync fails", TOperation::Sync, TFailure::Refused, 1, false},
+                  TCase{"new DIR sync fails", TOperation::Sync, TFailure::Refused, 2, false},
+                  TCase{"swap fails", TOperation::Rename, TFailure::Refused, 1, false},
+                  TCase{"folder sync fails", TOperation::Sync, TFailure::Refused, 3, true}}) {
+    SCOPED_TRACE(c.label);
+    MakePair(img, dir);
     {
       auto archive = Open();
       for (std::int32_t i = 0; i < count; i += 3)
         archive->MarkDeleted(i);
+      archive->AddEntry("added", *Source("new data"));
       system_.Arm(c.operation, c.failure, c.at);
       EXPECT_THROW(archive->PurgeDeleted(), Exception);
       EXPECT_TRUE(system_.Fired());
       system_.Disarm();
     }
-    auto reopened = Open();
-    std::set<std::uint32_t> present;
-    for (std::int32_t i = 0; i < reopened->EntryCount(); ++i)
-      present.insert(EntryAt(*reopened, i).Offset);
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (i % 3 != 0) {
-        ASSERT_TRUE(present.count(static_cast<std::uint32_t>(i))) << "lost record " << i;
-      }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "pack.dir.kestovar-new"));
+    if (!c.committed) {
+      EXPECT_TRUE(test::SameBytes(Img(), img));
+      EXPECT_TRUE(test::SameBytes(Dir(), dir));
+      continue;
     }
+    EXPECT_TRUE(test::SameBytes(Img(), img + test::Padded("new data")));
+    const auto records = test::Records(Dir());
+    ASSERT_EQ(records.size(), count - (count + 2) / 3 + 1u);
+    EXPECT_EQ(records.back().NameText(), "added");
   }
+}
+
+// A cut during a commit can leave the new DIR file beside the pair; it was never committed,
+// and the next open removes it under the pair's lock.
+TEST_F(ArchiveEditsTest, OpenRemovesAnUncommittedDirFile) {
+  MakePair(test::Pattern(2048, 1), test::Record(0, 1, "a"));
+  test::WriteFile(dir_ / "pack.dir.kestovar-new", test::Record(0, 1, "b"));
+  EXPECT_EQ(Open()->EntryName(0), "a");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "pack.dir.kestovar-new"));
+  EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 1, "a")));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // recorded, the states a cut could leave are built from that log (CrashStates.h), and in
 // each one the pair is opened with the tool's own code and checked. What must hold:
 // nothing garbled, no entry lost that the run did not remove, every added entry absent or
-// whole, a replaced file old or new but never cut; and once a run has ended well, what it
-// reported is on stable storage.
+// whole, a replaced file old or new but never cut; and once a run has ended well, the pair
+// it leaves is on stable storage (an extracted file need not be, like tar's).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,26 +26,35 @@ using test::TPairBytes;
 
 // Enough distinct states per scenario to reach well into the mixes of kept and lost parts.
 constexpr std::size_t kStatesPerScenario = 2000;
+constexpr int kEntries = 2000;
+// Entries of eight sectors each, at the end of the directory, for extraction to replace.
+constexpr int kBigEntries = 8;
 
 struct TScenario {
   const char* Title;
   std::vector<std::string> Mode;  // the mode and, for extraction, the folder
   std::vector<std::string> Names;
-  std::set<std::string> Deleting;  // folded names whose entries may go
+  std::set<std::string> Deleting;             // folded names whose entries may go
   std::map<std::string, std::string> Adding;  // file name -> bytes
 };
 
 class CrashStateTest : public testing::Test {
  protected:
-  // 300 entries over a small IMG file: several 4 KiB blocks of DIR records, entries that
+  // 2,000 entries over a small IMG file: sixteen 4 KiB blocks of DIR records, entries that
   // share sectors, one entry of no sectors.
   void SetUp() override {
     img_ = test::Pattern(8 * 2048, 3);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < kEntries; ++i) {
       const std::string name = (i % 3 == 0 ? "keep-" : "entry-") + std::to_string(i) + ".bin";
       dir_ += test::Record(static_cast<std::uint32_t>(i % 8), i == 7 ? 0 : 1, name);
     }
-    check_ = std::make_unique<test::TTempDir>();
+    for (int i = 0; i < kBigEntries; ++i)
+      dir_ += test::Record(0, 8, "big-" + std::to_string(i) + ".bin");
+    // Thousands of states are laid out and opened: memory is the place for them where the
+    // system offers a folder in it.
+    const std::filesystem::path memory = "/dev/shm";
+    check_ = std::filesystem::is_directory(memory) ? std::make_unique<test::TTempDir>(memory)
+                                                   : std::make_unique<test::TTempDir>();
   }
 
   // Runs the scenario on a fresh pair, then checks every crash state explored from its log.
@@ -57,7 +66,8 @@ class CrashStateTest : public testing::Test {
     for (const auto& [name, bytes] : s.Adding)
       test::WriteFile(work / ("src/" + name), bytes);
     std::filesystem::create_directory(work.Path() / "out");
-    test::WriteFile(work / "out/entry-1.bin", "the user's own file");
+    for (int i = 0; i < kBigEntries; ++i)
+      test::WriteFile(work / ("out/big-" + std::to_string(i) + ".bin"), "the user's own file");
 
     test::TRecordingSystem system(os::PlatformSystem(), work.Path().string());
     system.CaptureStandardStreams();
@@ -71,10 +81,6 @@ class CrashStateTest : public testing::Test {
     const int status = RunProgram(system, arguments, out, "Kestovar");
     ASSERT_EQ(status, 0) << system.Stderr();
     const TPairBytes finalPair = test::ReadPair(work / "pack.img", work / "pack.dir");
-    const std::string extracted =
-        std::filesystem::exists(work.Path() / "out/entry-1.bin")
-            ? test::ReadFile(work / "out/entry-1.bin")
-            : std::string();
 
     const test::TCrashStates states(system.Initial(), system.InitialFiles(), system.Log());
     std::size_t failed = 0;
@@ -88,21 +94,16 @@ class CrashStateTest : public testing::Test {
             first = problem + " (cut after operation " + std::to_string(count) + " of " +
                     std::to_string(states.Operations()) + ")";
         });
-    EXPECT_EQ(failed, 0u) << failed << " of " << checked << " crash states break the promise; the first: "
-                          << first;
+    EXPECT_EQ(failed, 0u) << failed << " of " << checked
+                          << " crash states break the promise; the first: " << first;
     // Once the run has ended well, what it did is on stable storage.
     const TDiskImage synced = states.SyncedOnly(states.Operations());
-    EXPECT_TRUE(test::SameBytes(synced.count("pack.img") ? synced.at("pack.img") : "",
-                                finalPair.Img))
+    EXPECT_TRUE(
+        test::SameBytes(synced.count("pack.img") ? synced.at("pack.img") : "", finalPair.Img))
         << "the IMG file as synced at the end";
-    EXPECT_TRUE(test::SameBytes(synced.count("pack.dir") ? synced.at("pack.dir") : "",
-                                finalPair.Dir))
+    EXPECT_TRUE(
+        test::SameBytes(synced.count("pack.dir") ? synced.at("pack.dir") : "", finalPair.Dir))
         << "the DIR file as synced at the end";
-    if (s.Mode.front() == "/x") {
-      EXPECT_EQ(synced.count("out/entry-1.bin") ? synced.at("out/entry-1.bin") : "<none>",
-                extracted)
-          << "the extracted file as synced at the end";
-    }
     std::cout << "  " << s.Title << ": " << checked << " crash states checked from "
               << states.Operations() << " operations\n";
   }
@@ -121,12 +122,14 @@ class CrashStateTest : public testing::Test {
     if (s.Mode.front() == "/x") {
       if (!(after == TPairBytes{img_, dir_}))
         return "extraction changed the pair";
-      const auto target = image.find("out/entry-1.bin");
-      if (target == image.end())
-        return "the replaced file is gone";
-      if (target->second != "the user's own file" && target->second != img_.substr(2048, 2048))
-        return "the replaced file is neither the old one nor the new one: " +
-               std::to_string(target->second.size()) + " bytes";
+      for (const std::string& name : s.Names) {
+        const auto target = image.find("out/" + name);
+        if (target == image.end())
+          return "the replaced file " + name + " is gone";
+        if (target->second != "the user's own file" && target->second != img_)
+          return "the replaced file " + name + " is neither the old one nor the new one: " +
+                 std::to_string(target->second.size()) + " bytes";
+      }
       return "";
     }
     if (after.Dir.size() % 32 != 0)
@@ -197,7 +200,7 @@ TEST_F(CrashStateTest, DeleteOne) {
 TEST_F(CrashStateTest, DeleteMany) {
   std::vector<std::string> names;
   std::set<std::string> folded;
-  for (int i = 1; i < 300; i += 5) {
+  for (int i = 1; i < kEntries; i += 5) {
     const std::string name = (i % 3 == 0 ? "keep-" : "entry-") + std::to_string(i) + ".bin";
     names.push_back(name);
     folded.insert(test::FoldCase(name));
@@ -205,8 +208,11 @@ TEST_F(CrashStateTest, DeleteMany) {
   Explore({"delete many", {"/d"}, names, folded, {}});
 }
 
-TEST_F(CrashStateTest, ExtractReplacingAFile) {
-  Explore({"extract replacing a file", {"/x", "out"}, {"entry-1.bin"}, {}, {}});
+TEST_F(CrashStateTest, ExtractReplacingFiles) {
+  std::vector<std::string> names;
+  for (int i = 0; i < kBigEntries; ++i)
+    names.push_back("big-" + std::to_string(i) + ".bin");
+  Explore({"extract replacing files", {"/x", "out"}, names, {}, {}});
 }
 
 }  // namespace

@@ -46,10 +46,15 @@ void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t posi
       TFileStream file(system, finalPath, TFileStream::TMode::OpenWriteShared);
       file.CopyFrom(*temporary, 0);
       file.SetSize(temporary->Size());
+      file.Sync();
       temporary->Close();
       system.Remove(temporaryPath);
       return;
     }
+    // A file that replaces a good one is on disk before it takes that one's place, so a
+    // power cut leaves the old file or the new one, never an empty one.
+    if (target.Exists)
+      temporary->Sync();
     temporary->Close();
     if (const os::TStatus status = system.Rename(temporaryPath, finalPath); !status.Ok())
       throw EFCreateError(status);

@@ -128,8 +128,8 @@ std::size_t TCrashStates::Explore(
   auto visit = [&](std::size_t count, const TDiskImage& image) {
     std::size_t hash = 0;
     for (const auto& [name, bytes] : image)
-      hash = hash * 1000003u ^ std::hash<std::string>()(name) ^
-             std::hash<std::string>()(bytes) * 31u;
+      hash =
+          hash * 1000003u ^ std::hash<std::string>()(name) ^ std::hash<std::string>()(bytes) * 31u;
     if (!seen.insert(hash).second)
       return false;
     ++checked;

@@ -18,10 +18,10 @@ struct TFileOperation {
   enum class TKind { Create, Write, SetSize, Sync, Rename, Remove, SyncFolder };
   explicit TFileOperation(TKind kind) : Kind(kind) {}
   TKind Kind;
-  int File = -1;             // which file (Create, Write, SetSize, Sync, Remove)
-  std::string Name;          // the path below the folder (Create, Remove, Rename's source)
-  std::string NewName;       // Rename's target
-  std::string Folder;        // SyncFolder: the folder below the root ("" for the root)
+  int File = -1;              // which file (Create, Write, SetSize, Sync, Remove)
+  std::string Name;           // the path below the folder (Create, Remove, Rename's source)
+  std::string NewName;        // Rename's target
+  std::string Folder;         // SyncFolder: the folder below the root ("" for the root)
   std::int64_t Position = 0;  // Write: where; SetSize: the new length
   std::string Bytes;          // Write
 };

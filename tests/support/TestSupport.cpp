@@ -9,11 +9,10 @@
 
 namespace test {
 
-TTempDir::TTempDir() {
+TTempDir::TTempDir(const std::filesystem::path& parent) {
   static std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() /
-                     ("kestovar-test-" + std::to_string(random() % 1000000000000ULL));
+    auto candidate = parent / ("kestovar-test-" + std::to_string(random() % 1000000000000ULL));
     if (std::filesystem::create_directory(candidate)) {
       path_ = std::filesystem::canonical(candidate);
       return;

@@ -17,7 +17,9 @@ namespace test {
 // A fresh folder, removed with everything in it at the end of the test.
 class TTempDir {
  public:
-  TTempDir();
+  TTempDir() : TTempDir(std::filesystem::temp_directory_path()) {}
+  // In `parent` instead of the system's temporary folder.
+  explicit TTempDir(const std::filesystem::path& parent);
   ~TTempDir();
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;
