@@ -142,9 +142,10 @@ TEST_F(ArchiveTest, CreateNewMakesBothFilesAndNeverTouchesExistingOnes) {
   {
     TVYX3Archive fresh(system_, dir_ / "new.img", true);
     EXPECT_EQ(fresh.EntryCount(), 0);
-    EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "");
   }
+  // Read once the archive lets go: where share modes exist it keeps everyone else out.
   EXPECT_EQ(test::ReadFile(dir_ / "new.img"), "");
+  EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "");
 }
 
 // Byte positions are 64-bit: an entry beyond 4 GiB reads from its real place.
