@@ -113,22 +113,19 @@ void TVYX3Archive::CommitTable() {
     RestoreLength(*ImgStream, CommittedImgLength);
     throw;
   }
-  // The held DIR file is let go for the moment of the swap, which Windows requires; the
-  // IMG file stays held, so no other run can get in between.
-  DirStream.reset();
-  const os::TStatus renamed = System.Rename(NewDirPath, DirPath);
-  if (!renamed.Ok()) {
-    System.Remove(NewDirPath);
-    RestoreLength(*ImgStream, CommittedImgLength);
+  try {
+    SwapIn(NewDirPath, DirPath, DirStream);
+  } catch (const Exception&) {
+    if (System.Exists(NewDirPath)) {
+      System.Remove(NewDirPath);
+      RestoreLength(*ImgStream, CommittedImgLength);
+    }
+    throw;
   }
-  DirStream = std::make_unique<TFileStream>(System, DirPath, TFileStream::TMode::OpenExclusive);
-  if (!renamed.Ok())
-    throw EWriteError(renamed);
   // From here on the new DIR file is the one in place, whatever the folder sync says.
   Appended = false;
   CommittedImgLength = ImgStream->Size();
-  if (const os::TStatus synced = System.SyncFolderOf(DirPath); !synced.Ok())
-    throw EWriteError(synced);
+  SyncFolder(DirPath);
 }
 
 void TVYX3Archive::WriteRecords(TFileStream& target) const {

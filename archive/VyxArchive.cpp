@@ -14,8 +14,17 @@ namespace {
 // The DIR file is read this many records at a time, so that no second copy of a large
 // directory is ever held.
 constexpr std::size_t kRecordsPerRead = 32768;
-// The DIR file's replacement is written beside it under its name and this ending.
-constexpr const char* kNewDirSuffix = ".kestovar-new";
+// What is written beside the pair carries its file's name and one of these endings.
+constexpr const char* kNewDirSuffix = ".kestovar-new";           // a commit's DIR file
+constexpr const char* kRebuiltSuffix = ".kestovar-rebuilt";      // a rebuild's files
+constexpr const char* kRebuildMarkSuffix = ".kestovar-rebuild";  // a rebuild's commit mark
+
+std::string RealPathOf(os::TSystem& system, const std::string& path) {
+  os::TTargetFacts facts;
+  if (const os::TStatus status = system.InspectTarget(path, facts); !status.Ok())
+    throw EFOpenError(status);
+  return facts.RealPath;
+}
 
 // On a file system that tells letter case apart, GAME.IMG must still find GAME.DIR, as it
 // does on Windows: the derived path first, then the one file whose name differs only in
@@ -46,19 +55,16 @@ TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& FileName, boo
     }
     throw;
   }
-  // A DIR file reached through a link is replaced where it really lies, so the link stays.
-  os::TTargetFacts facts;
-  const os::TStatus status = System.InspectTarget(DirStream->FileName(), facts);
-  if (!status.Ok())
-    throw EFOpenError(status);
-  DirPath = facts.RealPath;
+  // Files reached through links are replaced where they really lie, so the links stay.
+  ImgPath = RealPathOf(System, ImgStream->FileName());
+  DirPath = RealPathOf(System, DirStream->FileName());
   NewDirPath = DirPath + kNewDirSuffix;
-  if (CreateNew) {
-    // The names of the new pair are as durable as what will be written into it.
-    if (const os::TStatus synced = System.SyncFolderOf(DirPath); !synced.Ok())
-      throw EWriteError(synced);
-  }
-  RemoveUncommittedDir();
+  RebuiltImgPath = ImgPath + kRebuiltSuffix;
+  RebuiltDirPath = DirPath + kRebuiltSuffix;
+  RebuildMarkPath = ImgPath + kRebuildMarkSuffix;
+  if (CreateNew)
+    SyncFolder(DirPath);  // the new pair's names are as durable as what goes into it
+  Recover();
   CommittedImgLength = ImgStream->Size();
   try {
     LoadEntries();
@@ -67,14 +73,49 @@ TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& FileName, boo
   }
 }
 
-void TVYX3Archive::RemoveUncommittedDir() {
-  if (!System.Exists(NewDirPath))
+void TVYX3Archive::RemoveIfThere(const std::string& path) {
+  if (!System.Exists(path))
     return;
-  // Held under the pair's lock: no other run can be writing it.
-  if (const os::TStatus removed = System.Remove(NewDirPath); !removed.Ok())
+  if (const os::TStatus removed = System.Remove(path); !removed.Ok())
     throw EFOpenError(removed);
-  if (const os::TStatus synced = System.SyncFolderOf(NewDirPath); !synced.Ok())
+}
+
+void TVYX3Archive::SyncFolder(const std::string& path) {
+  if (const os::TStatus synced = System.SyncFolderOf(path); !synced.Ok())
     throw EWriteError(synced);
+}
+
+void TVYX3Archive::SwapIn(const std::string& from, const std::string& to,
+                          std::unique_ptr<TFileStream>& held) {
+  // Windows cannot replace a file that is open; the other file of the pair stays held
+  // meanwhile, so no other run can get in between.
+  held.reset();
+  const os::TStatus renamed = System.Rename(from, to);
+  held = std::make_unique<TFileStream>(System, to, TFileStream::TMode::OpenExclusive);
+  if (!renamed.Ok())
+    throw EWriteError(renamed);
+}
+
+void TVYX3Archive::Recover() {
+  // Everything here runs under the pair's lock: no other run can be writing these files.
+  const bool anything = System.Exists(NewDirPath) || System.Exists(RebuiltImgPath) ||
+                        System.Exists(RebuiltDirPath) || System.Exists(RebuildMarkPath);
+  if (!anything)
+    return;
+  if (System.Exists(RebuildMarkPath)) {
+    if (System.Exists(RebuiltImgPath))
+      SwapIn(RebuiltImgPath, ImgPath, ImgStream);
+    if (System.Exists(RebuiltDirPath))
+      SwapIn(RebuiltDirPath, DirPath, DirStream);
+    SyncFolder(ImgPath);
+  }
+  RemoveIfThere(RebuiltImgPath);
+  RemoveIfThere(RebuiltDirPath);
+  RemoveIfThere(NewDirPath);
+  SyncFolder(DirPath);
+  // The mark goes last, once nothing it vouches for is left to do.
+  RemoveIfThere(RebuildMarkPath);
+  SyncFolder(ImgPath);
 }
 
 // Members go in reverse order: the table, then the DIR file, then the IMG file.

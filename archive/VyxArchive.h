@@ -51,11 +51,27 @@ class TVYX3Archive {
   // what the table says (no appends, no marks, no trailing remainder) is left alone.
   void PurgeDeleted();
 
+  // The first entry, in table order, whose sectors reach past the end of the IMG file; -1
+  // when there is none. Such an archive cannot be rebuilt: its data is not all there.
+  std::int32_t FirstEntryPastTheEnd() const;
+  // Rewrites the IMG file to hold exactly the sectors that entries cover, packed in their
+  // order with no gap (shared sectors stay shared), and the DIR file with the new Offsets;
+  // returns the number of sectors freed. An archive already packed is not written. Both
+  // files are written whole beside the pair and swapped in after a durable commit mark, so
+  // a cut leaves the old pair or the new one; on failure the pair is as it was.
+  std::int64_t Rebuild();
+
  private:
   void LoadEntries();
   void CheckIndex(std::int32_t index) const;
-  // A cut during a commit may have left the new DIR file behind: it was never committed.
-  void RemoveUncommittedDir();
+  // Completes or undoes what a cut interrupted: a rebuild whose commit mark stands is
+  // swapped in, anything else written beside the pair was never committed and goes.
+  void Recover();
+  // Puts the file `from` in the place of `to`, whose stream `held` is let go meanwhile and
+  // then opened again on the new file.
+  void SwapIn(const std::string& from, const std::string& to, std::unique_ptr<TFileStream>& held);
+  void RemoveIfThere(const std::string& path);
+  void SyncFolder(const std::string& path);
   // Writes the table to a new DIR file beside the old one, syncs it and puts it in the old
   // one's place, after syncing the IMG data its records point at. A cut at any moment
   // leaves either the old DIR file or the new one, each whole.
@@ -64,10 +80,14 @@ class TVYX3Archive {
 
   os::TSystem& System;
   std::string FileName_;
-  // The DIR file as opened, where it really lies (links resolved), and the name its
-  // replacement is written under until it takes that place.
+  // Both files where they really lie (links resolved), and the names their replacements
+  // are written under beside them until they take their place.
+  std::string ImgPath;
   std::string DirPath;
   std::string NewDirPath;
+  std::string RebuiltImgPath;
+  std::string RebuiltDirPath;
+  std::string RebuildMarkPath;  // exists only between a rebuild's commit and its end
   // Whether the table holds entries the DIR file does not yet, and the IMG file's length
   // when the DIR file last matched the table: what a failed commit cuts it back to.
   bool Appended = false;

@@ -34,6 +34,9 @@ void PrintUsage(TTextOutput& out) {
   out.WriteLine("");
   out.WriteLine("  Delete File:");
   out.WriteLine("    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]");
+  out.WriteLine("");
+  out.WriteLine("  Rebuild Archive:");
+  out.WriteLine("    Usage: Kestovar <IMG-FILE> /r");
 }
 
 std::string LowerAscii(std::string text) {
@@ -44,7 +47,7 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// 0 = no command, 1 = add, 2 = extract, 3 = delete.
+// 0 = no command, 1 = add, 2 = extract, 3 = delete, 4 = rebuild.
 std::uint8_t SelectMode(const std::string& argument, TTextOutput& out) {
   const std::string mode = LowerAscii(argument);
   if (mode == "/a" || mode == "-a") {
@@ -58,6 +61,10 @@ std::uint8_t SelectMode(const std::string& argument, TTextOutput& out) {
   if (mode == "/d" || mode == "-d") {
     out.WriteLine("SUCCESS: Delete Mode Selected");
     return 3;
+  }
+  if (mode == "/r" || mode == "-r") {
+    out.WriteLine("SUCCESS: Rebuild Mode Selected");
+    return 4;
   }
   out.WriteLine("ERROR: Invalid Mode Specified");
   return 0;
@@ -93,6 +100,9 @@ void RunOnArchive(os::TSystem& system, const std::vector<std::string>& arguments
     case 3:
       RunDeleteCommand(context);
       break;
+    case 4:
+      RunRebuildCommand(context);
+      break;
     default:
       break;
   }
@@ -106,7 +116,11 @@ void RunOnArchive(os::TSystem& system, const std::vector<std::string>& arguments
 void RunDriver(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out) {
   PrintBanner(out);
   bool ShowUsage = true;
-  if (arguments.size() >= 3) {
+  // The rebuild mode needs nothing beyond the archive and itself.
+  const bool enough = arguments.size() >= 3 ||
+                      (arguments.size() == 2 &&
+                       (LowerAscii(arguments[1]) == "/r" || LowerAscii(arguments[1]) == "-r"));
+  if (enough) {
     PrintStatusHeader(out);
     RunOnArchive(system, arguments, out, ShowUsage);
   }

@@ -103,7 +103,10 @@ std::vector<std::string> UsageLines() {
           "    Usage: Kestovar <IMG-FILE> /x <EXTRACT-DIR> <FILENAME>  [ <FILENAME> ... ]",
           "",
           "  Delete File:",
-          "    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]"};
+          "    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]",
+          "",
+          "  Rebuild Archive:",
+          "    Usage: Kestovar <IMG-FILE> /r"};
 }
 
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {

@@ -1,0 +1,109 @@
+// Packing the IMG file: every sector an entry covers, in order, with no gap between.
+#include <algorithm>
+
+#include "Exceptions.h"
+#include "VyxArchive.h"
+
+namespace {
+
+// A run of sectors that entries cover, in the old file and where it goes in the new one.
+struct TSegment {
+  std::int64_t Start = 0;  // first sector
+  std::int64_t End = 0;    // one past the last
+  std::int64_t NewStart = 0;
+};
+
+std::int64_t SectorsFor(std::int64_t bytes) {
+  return (bytes + SectorSize - 1) / SectorSize;
+}
+
+}  // namespace
+
+std::int32_t TVYX3Archive::FirstEntryPastTheEnd() const {
+  const std::int64_t imgLength = ImgStream->Size();
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    const TArchiveEntry& e = Entries[i];
+    if (e.Size > 0 && SectorsToBytes(e.Offset) + SectorsToBytes(e.Size) > imgLength)
+      return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int64_t TVYX3Archive::Rebuild() {
+  // The covered runs: sorted by start, overlapping and touching runs merged into one.
+  std::vector<TSegment> segments;
+  segments.reserve(Entries.size());
+  for (const TArchiveEntry& e : Entries) {
+    if (e.Size > 0)
+      segments.push_back({e.Offset, std::int64_t{e.Offset} + e.Size, 0});
+  }
+  std::sort(segments.begin(), segments.end(),
+            [](const TSegment& a, const TSegment& b) { return a.Start < b.Start; });
+  std::size_t merged = 0;
+  for (const TSegment& s : segments) {
+    if (merged > 0 && s.Start <= segments[merged - 1].End)
+      segments[merged - 1].End = std::max(segments[merged - 1].End, s.End);
+    else
+      segments[merged++] = s;
+  }
+  segments.resize(merged);
+  std::int64_t referenced = 0;
+  for (TSegment& s : segments) {
+    s.NewStart = referenced;
+    referenced += s.End - s.Start;
+  }
+  const std::int64_t imgLength = ImgStream->Size();
+  const std::int64_t freed = SectorsFor(imgLength) - referenced;
+  const bool packed =
+      imgLength == referenced * SectorSize && (segments.empty() || segments.front().Start == 0);
+  if (packed)
+    return 0;
+
+  std::vector<TArchiveEntry> rebuilt = Entries;
+  for (TArchiveEntry& e : rebuilt) {
+    if (e.Size == 0) {
+      e.Offset = 0;  // covers nothing: any place is as good
+      continue;
+    }
+    const auto segment =
+        std::upper_bound(segments.begin(), segments.end(), std::int64_t{e.Offset},
+                         [](std::int64_t offset, const TSegment& s) { return offset < s.Start; }) -
+        1;
+    e.Offset = static_cast<std::uint32_t>(segment->NewStart + (e.Offset - segment->Start));
+  }
+
+  try {
+    // Both new files whole and durable before anything is committed.
+    {
+      TFileStream img(System, RebuiltImgPath, TFileStream::TMode::CreateExclusive);
+      img.CopyAccessRightsOf(ImgPath);
+      for (const TSegment& s : segments) {
+        ImgStream->Seek(s.Start * SectorSize);
+        img.CopyFrom(*ImgStream, (s.End - s.Start) * SectorSize);
+      }
+      img.Sync();
+    }
+    {
+      TFileStream dir(System, RebuiltDirPath, TFileStream::TMode::CreateExclusive);
+      dir.CopyAccessRightsOf(DirPath);
+      std::swap(Entries, rebuilt);
+      WriteRecords(dir);
+      std::swap(Entries, rebuilt);
+      dir.Sync();
+    }
+    SyncFolder(RebuiltImgPath);
+    // The commit: once the mark is durable, the next open completes what is left.
+    { TFileStream mark(System, RebuildMarkPath, TFileStream::TMode::CreateExclusive); }
+    SyncFolder(RebuildMarkPath);
+  } catch (const Exception&) {
+    // Nothing was committed; what was written beside the pair goes again.
+    System.Remove(RebuiltImgPath);
+    System.Remove(RebuiltDirPath);
+    System.Remove(RebuildMarkPath);
+    throw;
+  }
+  Entries = std::move(rebuilt);
+  Recover();  // swaps both files in, then removes the mark
+  CommittedImgLength = ImgStream->Size();
+  return freed;
+}
