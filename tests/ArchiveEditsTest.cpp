@@ -1,11 +1,15 @@
-// Appending, marking and purging entries.
+// Appending, marking and purging entries, and an append that fails, both in the archive
+// object and through the add command.
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <set>
 
 #include "ArchiveFixture.h"
 #include "ArchiveState.h"
 #include "Exceptions.h"
+#include "MemoryOutput.h"
+#include "ProgramRun.h"
 
 namespace {
 
@@ -115,27 +119,37 @@ TEST_F(ArchiveEditsTest, AddingTheArchiveOwnFilesStoresTheirBytesBeforeTheStep) 
       Dir(), dir + test::Record(2, 2, "pack.img") + test::Record(4, 1, "pack.dir")));
 }
 
-// Whatever step of an append fails, both files and the table are as they were.
-TEST_F(ArchiveEditsTest, FailedAppendLeavesBothFilesAsTheyWere) {
-  struct TCase {
-    const char* label;
-    test::TOperation operation;
-    test::TFailure failure;
-  };
-  using test::TFailure;
-  using test::TOperation;
-  const std::string records = test::Record(0, 1, "a") + test::Record(1, 1, "b");
-  for (TCase c : {TCase{"data copy fails", TOperation::Copy, TFailure::Refused},
-                  TCase{"data copy stops half-way", TOperation::Copy, TFailure::Short},
-                  TCase{"image cannot grow", TOperation::SetSize, TFailure::Refused}}) {
-    for (const std::string& dir : {records, records + "remain"}) {
-      SCOPED_TRACE(std::string(c.label) + (dir.size() % 32 ? " with remainder" : ""));
-      const std::string img = test::Pattern(4096 + 100, 7);
+// One step of an append made to fail. The archive object must throw and leave its table
+// and both files as they were, and stay usable; the add command must report the file, add
+// nothing and keep the entry the file was to replace.
+struct TAppendFault {
+  const char* label;
+  test::TOperation operation;
+  test::TFailure failure;
+  std::int64_t at;   // which call of the operation fails, counted from the arming
+  bool commandOnly;  // a step taken before the archive object is handed the source
+};
+
+void PrintTo(const TAppendFault& fault, std::ostream* out) {
+  *out << fault.label;
+}
+
+class FailedAppendTest : public ArchiveTest, public testing::WithParamInterface<TAppendFault> {};
+
+TEST_P(FailedAppendTest, LeavesTheArchiveAsItWas) {
+  const TAppendFault& fault = GetParam();
+  const std::string img = test::Pattern(4096 + 100, 7);  // ends inside a sector
+  const std::string records = test::Record(0, 1, "a") + test::Record(1, 1, "file.txt");
+  // Data of many sectors that ends inside the last one.
+  const std::string data = test::Pattern(25 * 2048 + 5, 8);
+  for (const std::string& dir : {records, records + "remain"}) {
+    SCOPED_TRACE(dir.size() % 32 ? "with a remainder" : "whole records");
+    if (!fault.commandOnly) {
       MakePair(img, dir);
       auto archive = Open();
-      auto source = Source(test::Pattern(2 * 61440 + 5, 8));
-      system_.Arm(c.operation, c.failure, 1);
-      EXPECT_THROW(archive->AddEntry("new", *source), Exception);
+      auto source = Source(data, "file.txt");
+      system_.Arm(fault.operation, fault.failure, fault.at);
+      EXPECT_THROW(archive->AddEntry("file.txt", *source), Exception);
       EXPECT_TRUE(system_.Fired());
       system_.Disarm();
       EXPECT_EQ(archive->EntryCount(), 2);
@@ -151,8 +165,34 @@ TEST_F(ArchiveEditsTest, FailedAppendLeavesBothFilesAsTheyWere) {
           Img(), img + std::string(3 * 2048 - img.size(), '\0') + "x" + std::string(2047, '\0')));
       EXPECT_TRUE(test::SameBytes(Dir(), records + test::Record(3, 1, "later")));
     }
+
+    MakePair(img, dir);
+    test::WriteFile(dir_ / "file.txt", data);
+    TMemoryOutput out;
+    system_.Arm(fault.operation, fault.failure, fault.at);
+    const int status = RunProgram(system_, {ImgPath(), "/a", dir_ / "file.txt"}, out, "Kestovar");
+    EXPECT_TRUE(system_.Fired());
+    system_.Disarm();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(system_.Stderr(), "");
+    EXPECT_EQ(test::Lines(out.Text),
+              test::OpenedRun({"SUCCESS: Add Mode Selected", "ERROR: Cannot Add File: file.txt"}));
+    EXPECT_TRUE(test::SameBytes(Img(), img));
+    EXPECT_TRUE(test::SameBytes(Dir(), dir));
   }
 }
+
+using test::TFailure;
+using test::TOperation;
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailedAppendTest,
+    testing::Values(
+        TAppendFault{"CopyRefused", TOperation::Copy, TFailure::Refused, 1, false},
+        TAppendFault{"CopyStopsHalfWay", TOperation::Copy, TFailure::Short, 1, false},
+        TAppendFault{"ImgCannotGrow", TOperation::SetSize, TFailure::Refused, 1, false},
+        // The command opens the IMG file, the DIR file, then the source.
+        TAppendFault{"SourceCannotBeOpened", TOperation::Open, TFailure::Refused, 3, true}),
+    [](const auto& info) { return info.param.label; });
 
 TEST_F(ArchiveEditsTest, RefusesEntriesBeyondWhatTheFormatCanDescribe) {
   MakePair("", "");

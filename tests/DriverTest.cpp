@@ -1,5 +1,7 @@
 // The run as a whole: banner, argument checks, opening and closing, mode selection, usage,
 // exit status and the report of a failure nobody guards.
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "EndToEnd.h"
@@ -9,7 +11,7 @@ namespace {
 
 using test::BannerLines;
 using test::OpenedRun;
-using test::StatusLines;
+using test::RefusedRun;
 using test::UsageLines;
 
 std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
@@ -41,66 +43,74 @@ TEST_F(DriverTest, EmptyArgumentsAreDroppedAndNotCounted) {
             OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: name"}));
 }
 
-TEST_F(DriverTest, NoFileAtArgumentOneIsReportedWithThePathAsTyped) {
+// A path that names no plain file is not found; a plain file whose pair cannot be held is
+// not opened. Either way the line bears the path as typed and nothing changes. (A FIFO
+// named as the archive is among the file kinds of FileKindsPosixTest.)
+TEST_F(DriverTest, ArchiveThatCannotBeFoundOrOpenedIsReportedWithThePathAsTyped) {
   std::filesystem::create_directory(dir_.Path() / "folder.img");
-  std::vector<std::string> paths = {"missing.img", "folder.img", "./nowhere/x.img", "folder.img\\"};
-  if (test::RunsHere(test::TOn::Posix)) {
-    ASSERT_TRUE(os::MakeFifo(dir_ / "fifo.img"));
-    test::WriteFile(dir_ / "fifo.dir", "");
-    paths.push_back("fifo.img");
-  }
-  for (const std::string& path : paths) {
-    SCOPED_TRACE(path);
-    ExpectRun(Run({path, "/x", "out"}), Concat({BannerLines(),
-                                                StatusLines(),
-                                                {"ERROR: Cannot Find Archive: " + path, ""},
-                                                UsageLines()}));
-  }
-}
-
-TEST_F(DriverTest, PairThatCannotBeOpenedIsReportedAndLeftUnchanged) {
   test::WriteFile(dir_ / "lonely.img", "img bytes");
   test::WriteFile(dir_ / "self.dir", test::Record(0, 0, "x"));  // its own DIR file
-  std::filesystem::create_directory(dir_.Path() / "folder.dir");
-  test::WriteFile(dir_ / "folder.img", "");
-  for (std::string path : {"lonely.img", "self.dir", "folder.img"}) {
-    SCOPED_TRACE(path);
-    ExpectRun(Run({path, "/a", "lonely.img"}), Concat({BannerLines(),
-                                                       StatusLines(),
-                                                       {"ERROR: Cannot Open Archive: " + path, ""},
-                                                       UsageLines()}));
+  test::WriteFile(dir_ / "folderdir.img", "");
+  std::filesystem::create_directory(dir_.Path() / "folderdir.dir");
+  struct TCase {
+    std::string path;
+    std::vector<std::string> rest;  // the arguments after the path
+    std::string error;              // the error line, up to the path
+  };
+  const std::string notFound = "ERROR: Cannot Find Archive: ";
+  const std::string notOpened = "ERROR: Cannot Open Archive: ";
+  const std::vector<TCase> cases = {
+      {"missing.img", {"/x", "out"}, notFound},
+      {"folder.img", {"/x", "out"}, notFound},
+      {"./nowhere/x.img", {"/x", "out"}, notFound},
+      {"folder.img\\", {"/x", "out"}, notFound},
+      {"lonely.img", {"/a", "lonely.img"}, notOpened},
+      {"self.dir", {"/a", "lonely.img"}, notOpened},
+      {"folderdir.img", {"/a", "lonely.img"}, notOpened},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::string> arguments = {c.path};
+    arguments.insert(arguments.end(), c.rest.begin(), c.rest.end());
+    ExpectRun(Run(arguments), RefusedRun(c.error + c.path));
   }
   EXPECT_EQ(test::ReadFile(dir_ / "lonely.img"), "img bytes");
   EXPECT_EQ(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x"));
+  EXPECT_EQ(test::ReadFile(dir_ / "folderdir.img"), "");
 }
 
-TEST_F(DriverTest, PairHeldInThisProcessCannotBeOpenedAgain) {
-  MakePair("", test::Record(0, 0, "a"));
-  {
-    TVYX3Archive holder(os::PlatformSystem(), dir_ / "pack.img", false);
-    ExpectRun(Run({"pack.img", "/d", "a"}), Concat({BannerLines(),
-                                                    StatusLines(),
-                                                    {"ERROR: Cannot Open Archive: pack.img", ""},
-                                                    UsageLines()}));
+// While the pair is held, by this process or by another, a run on it is refused and changes
+// nothing; once the holder lets go, the pair opens again.
+TEST_F(DriverTest, HeldPairIsRefusedUntilItIsLetGo) {
+  struct THolder {
+    const char* label;
+    // Holds the pair until the result is dropped; null when it could not be held.
+    std::function<std::shared_ptr<void>(const std::string& imgPath)> hold;
+  };
+  const THolder holders[] = {
+      {"this process",
+       [](const std::string& imgPath) -> std::shared_ptr<void> {
+         return std::make_shared<TVYX3Archive>(os::PlatformSystem(), imgPath, false);
+       }},
+      {"another process",
+       [](const std::string& imgPath) -> std::shared_ptr<void> {
+         auto held = std::make_shared<test::THeldPair>(imgPath);
+         return held->Holding() ? held : nullptr;
+       }},
+  };
+  for (const THolder& h : holders) {
+    SCOPED_TRACE(h.label);
+    MakePair("", test::Record(0, 0, "a"));
+    {
+      const std::shared_ptr<void> holder = h.hold(dir_ / "pack.img");
+      ASSERT_NE(holder, nullptr) << "the pair was never held";
+      ExpectRun(Run({"pack.img", "/d", "a"}), RefusedRun("ERROR: Cannot Open Archive: pack.img"));
+    }
+    // Read once the holder is gone: where share modes exist it keeps this process out too.
+    EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
+    ExpectRun(Run({"pack.img", "/d", "a"}),
+              OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: a"}));
   }
-  // Read once the holder is gone: where share modes exist it keeps this process out too.
-  EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
-}
-
-TEST_F(DriverTest, PairHeldByAnotherProcessCannotBeOpened) {
-  MakePair("", test::Record(0, 0, "a"));
-  {
-    test::THeldPair holder(dir_ / "pack.img");
-    ASSERT_TRUE(holder.Holding());
-    ExpectRun(Run({"pack.img", "/d", "a"}), Concat({BannerLines(),
-                                                    StatusLines(),
-                                                    {"ERROR: Cannot Open Archive: pack.img", ""},
-                                                    UsageLines()}));
-  }
-  EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
-  // Once it has let go, the pair opens again.
-  ExpectRun(Run({"pack.img", "/d", "a"}),
-            OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: a"}));
 }
 
 TEST_F(DriverTest, DirFileIsFoundUnderOtherLetterCaseWhenItIsTheOnlyOne) {
@@ -117,10 +127,7 @@ TEST_F(DriverTest, DirFileIsFoundUnderOtherLetterCaseWhenItIsTheOnlyOne) {
     test::WriteFile(dir_ / "TWO.IMG", "");
     test::WriteFile(dir_ / "TWO.DIR", "");
     test::WriteFile(dir_ / "two.DIR", "");
-    ExpectRun(Run({"TWO.IMG", "/d", "x"}), Concat({BannerLines(),
-                                                   StatusLines(),
-                                                   {"ERROR: Cannot Open Archive: TWO.IMG", ""},
-                                                   UsageLines()}));
+    ExpectRun(Run({"TWO.IMG", "/d", "x"}), RefusedRun("ERROR: Cannot Open Archive: TWO.IMG"));
   }
 }
 

@@ -1,11 +1,10 @@
 // What extraction may do to a file that already stands at its target: never touch the
 // archive's own pair, never a read-only file, and keep what the user made of the rest
 // (links, hard links, permission bits).
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 
+#include "ArchiveState.h"
 #include "EndToEnd.h"
 
 namespace {
@@ -48,9 +47,7 @@ class ExtractTargetTest : public EndToEndTest, public testing::WithParamInterfac
   std::string DataOf(const std::string& name) const {
     std::size_t found = 0;
     for (std::size_t i = 0; i < kEntryNames.size(); ++i) {
-      if (kEntryNames[i].size() == name.size() &&
-          std::equal(name.begin(), name.end(), kEntryNames[i].begin(),
-                     [](char a, char b) { return std::toupper(a) == std::toupper(b); }))
+      if (test::SameNameText(kEntryNames[i], name))
         found = i;
     }
     return img_.substr(found * 2048, 2048);

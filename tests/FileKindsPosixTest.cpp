@@ -5,24 +5,7 @@
 
 namespace {
 
-class FileKindsTest : public EndToEndTest {
- protected:
-  std::vector<std::string> NoArchive(const std::string& path) {
-    std::vector<std::string> lines = test::BannerLines();
-    for (const auto& l : test::StatusLines())
-      lines.push_back(l);
-    lines.push_back("ERROR: Cannot Find Archive: " + path);
-    lines.push_back("");
-    for (const auto& l : test::UsageLines())
-      lines.push_back(l);
-    return lines;
-  }
-  std::vector<std::string> CannotOpen(const std::string& path) {
-    std::vector<std::string> lines = NoArchive(path);
-    lines[8] = "ERROR: Cannot Open Archive: " + path;
-    return lines;
-  }
-};
+using FileKindsTest = EndToEndTest;
 
 TEST_F(FileKindsTest, ArchivePathsThatAreNoPlainFile) {
   MakePair(test::Pattern(2048, 5), test::Record(0, 1, "a"));
@@ -34,11 +17,20 @@ TEST_F(FileKindsTest, ArchivePathsThatAreNoPlainFile) {
   // A plain IMG file whose DIR file is a FIFO: opening it must not wait for a writer.
   test::WriteFile(dir_ / "fifodir.img", "");
   ASSERT_TRUE(os::MakeFifo(dir_ / "fifodir.dir"));
-  for (const std::string path : {"folder.img", "fifo.img", "dangling.img"}) {
-    SCOPED_TRACE(path);
-    ExpectRun(Run({path, "/d", "a"}), NoArchive(path));
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::string error;  // the error line, up to the path
+  };
+  const std::vector<TCase> cases = {
+      {{"folder.img", "/d", "a"}, "ERROR: Cannot Find Archive: "},
+      {{"fifo.img", "/d", "a"}, "ERROR: Cannot Find Archive: "},
+      {{"dangling.img", "/d", "a"}, "ERROR: Cannot Find Archive: "},
+      {{"fifodir.img", "/a", "pack.img"}, "ERROR: Cannot Open Archive: "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    ExpectRun(Run(c.arguments), test::RefusedRun(c.error + c.arguments[0]));
   }
-  ExpectRun(Run({"fifodir.img", "/a", "pack.img"}), CannotOpen("fifodir.img"));
   EXPECT_TRUE(std::filesystem::is_fifo(dir_.Path() / "fifodir.dir"));
   EXPECT_EQ(Dir(), test::Record(0, 1, "a"));
 }

@@ -163,9 +163,7 @@ TEST_F(LockTest, SecondRunOnAHeldPairCannotOpenItAndChangesNothing) {
        {std::vector<std::string>{"pack.img", "/d", "a.bin"},
         std::vector<std::string>{"pack.img", "/a", "b.bin"},
         std::vector<std::string>{"pack.img", "/x", ".", "a.bin"}}) {
-    os::TChildResult result = Run(second);
-    EXPECT_EQ(test::Lines(result.Stdout)[8], "ERROR: Cannot Open Archive: pack.img");
-    EXPECT_EQ(result.ExitCode, 0);
+    ExpectRun(Run(second), test::RefusedRun("ERROR: Cannot Open Archive: pack.img"));
     EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == whileHeld);
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "a.bin"));

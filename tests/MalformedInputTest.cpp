@@ -6,7 +6,6 @@
 
 #include "ArchiveState.h"
 #include "EndToEnd.h"
-#include "PathRules.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ class MalformedInputTest : public EndToEndTest {
     EXPECT_EQ(static_cast<std::size_t>(std::distance(begin(listing), end(listing))),
               c.Extracted.size());
     for (const auto& [name, bytes] : c.Extracted) {
-      const std::string path = dir_ / "out" + std::string(1, os::DirectorySeparator()) + name;
+      const std::string path = dir_ / "out" + test::NativeSeparators("/") + name;
       ASSERT_TRUE(std::filesystem::is_regular_file(path)) << name;
       EXPECT_EQ(test::ReadFile(path), bytes) << name;
     }
@@ -263,7 +262,7 @@ TEST_F(MalformedInputTest, HugeArgumentListsAndArguments) {
          one,
          {"/x", longArgument, "a"},
          {"SUCCESS: Extract Mode Selected",
-          "ERROR: Cannot Find Directory: " + longArgument + os::DirectorySeparator()},
+          "ERROR: Cannot Find Directory: " + longArgument + test::NativeSeparators("/")},
          img,
          one,
          {}});

@@ -120,6 +120,17 @@ std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {
   return lines;
 }
 
+std::vector<std::string> RefusedRun(const std::string& errorLine) {
+  std::vector<std::string> lines = BannerLines();
+  for (const auto& line : StatusLines())
+    lines.push_back(line);
+  lines.push_back(errorLine);
+  lines.push_back("");
+  for (const auto& line : UsageLines())
+    lines.push_back(line);
+  return lines;
+}
+
 std::string KestovarBinary() {
   return KESTOVAR_BINARY;
 }

@@ -52,6 +52,9 @@ std::vector<std::string> StatusLines();
 std::vector<std::string> UsageLines();
 // The lines of a run that opened the archive: banner, status, opened, `middle`, closed.
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle);
+// The lines of a run that could not find or open the archive: banner, status, `errorLine`
+// (such as "ERROR: Cannot Open Archive: pack.img"), an empty line, usage.
+std::vector<std::string> RefusedRun(const std::string& errorLine);
 
 // Which platforms a row of a table of cases holds for.
 enum class TOn { Both, Posix, Windows };
