@@ -186,12 +186,12 @@ using test::TFailure;
 using test::TOperation;
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedAppendTest,
-    testing::Values(
-        TAppendFault{"CopyRefused", TOperation::Copy, TFailure::Refused, 1, false},
-        TAppendFault{"CopyStopsHalfWay", TOperation::Copy, TFailure::Short, 1, false},
-        TAppendFault{"ImgCannotGrow", TOperation::SetSize, TFailure::Refused, 1, false},
-        // The command opens the IMG file, the DIR file, then the source.
-        TAppendFault{"SourceCannotBeOpened", TOperation::Open, TFailure::Refused, 3, true}),
+    testing::Values(TAppendFault{"CopyRefused", TOperation::Copy, TFailure::Refused, 1, false},
+                    TAppendFault{"CopyStopsHalfWay", TOperation::Copy, TFailure::Short, 1, false},
+                    TAppendFault{"ImgCannotGrow", TOperation::SetSize, TFailure::Refused, 1, false},
+                    // The command opens the IMG file, the DIR file, then the source.
+                    TAppendFault{"SourceCannotBeOpened", TOperation::Open, TFailure::Refused, 3,
+                                 true}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(ArchiveEditsTest, RefusesEntriesBeyondWhatTheFormatCanDescribe) {

@@ -36,6 +36,8 @@ struct TScenario {
   std::vector<std::string> Names;
   std::set<std::string> Deleting;             // folded names whose entries may go
   std::map<std::string, std::string> Adding;  // file name -> bytes
+  // The pair to start from, where it is not the fixture's.
+  std::string Img, Dir;
 };
 
 class CrashStateTest : public testing::Test {
@@ -58,10 +60,14 @@ class CrashStateTest : public testing::Test {
   }
 
   // Runs the scenario on a fresh pair, then checks every crash state explored from its log.
-  void Explore(const TScenario& s) {
+  void Explore(TScenario s) {
+    if (s.Dir.empty()) {
+      s.Img = img_;
+      s.Dir = dir_;
+    }
     test::TTempDir work;
-    test::WriteFile(work / "pack.img", img_);
-    test::WriteFile(work / "pack.dir", dir_);
+    test::WriteFile(work / "pack.img", s.Img);
+    test::WriteFile(work / "pack.dir", s.Dir);
     std::filesystem::create_directory(work.Path() / "src");
     for (const auto& [name, bytes] : s.Adding)
       test::WriteFile(work / ("src/" + name), bytes);
@@ -119,6 +125,25 @@ class CrashStateTest : public testing::Test {
       return "the pair does not open: " + failure.Message();
     }
     const TPairBytes after = test::ReadPair(*check_ / "pack.img", *check_ / "pack.dir");
+    if (s.Mode.front() == "/r") {
+      // The old layout or the new one: the same records in order, the same data.
+      const auto old = test::Records(s.Dir), now = test::Records(after.Dir);
+      if (now.size() != old.size())
+        return std::to_string(now.size()) + " records where there were " +
+               std::to_string(old.size());
+      for (std::size_t i = 0; i < old.size(); ++i) {
+        if (now[i].Raw.substr(4) != old[i].Raw.substr(4))
+          return "record " + std::to_string(i) + " changed beyond its Offset";
+        if (test::EntryData(after.Img, now[i]) != test::EntryData(s.Img, old[i]))
+          return "the data of " + old[i].NameText() + " changed";
+      }
+      // The open has completed or undone the rebuild: nothing of it is left.
+      for (const auto& item : std::filesystem::directory_iterator(check_->Path())) {
+        if (item.path().filename().string().find(".kestovar-") != std::string::npos)
+          return item.path().filename().string() + " was left beside the pair";
+      }
+      return "";
+    }
     if (s.Mode.front() == "/x") {
       if (!(after == TPairBytes{img_, dir_}))
         return "extraction changed the pair";
@@ -134,7 +159,7 @@ class CrashStateTest : public testing::Test {
     }
     if (after.Dir.size() % 32 != 0)
       return "a record written in part";
-    const auto before = test::Records(dir_);
+    const auto before = test::Records(s.Dir);
     std::set<std::string> oldRaw, nowRaw, completeNew;
     for (const auto& r : before)
       oldRaw.insert(r.Raw);
@@ -185,16 +210,16 @@ std::vector<std::string> NamesOf(const std::map<std::string, std::string>& sourc
 
 TEST_F(CrashStateTest, AddOneFile) {
   const auto sources = Sources(1, 0);
-  Explore({"add one", {"/a"}, NamesOf(sources), {}, sources});
+  Explore({"add one", {"/a"}, NamesOf(sources), {}, sources, {}, {}});
 }
 
 TEST_F(CrashStateTest, BulkAddWithReplacements) {
   const auto sources = Sources(200, 50);
-  Explore({"bulk add with replacements", {"/a"}, NamesOf(sources), {}, sources});
+  Explore({"bulk add with replacements", {"/a"}, NamesOf(sources), {}, sources, {}, {}});
 }
 
 TEST_F(CrashStateTest, DeleteOne) {
-  Explore({"delete one", {"/d"}, {"entry-4.bin"}, {"ENTRY-4.BIN"}, {}});
+  Explore({"delete one", {"/d"}, {"entry-4.bin"}, {"ENTRY-4.BIN"}, {}, {}, {}});
 }
 
 TEST_F(CrashStateTest, DeleteMany) {
@@ -205,14 +230,30 @@ TEST_F(CrashStateTest, DeleteMany) {
     names.push_back(name);
     folded.insert(test::FoldCase(name));
   }
-  Explore({"delete many", {"/d"}, names, folded, {}});
+  Explore({"delete many", {"/d"}, names, folded, {}, {}, {}});
+}
+
+// Entries of one to twelve sectors with dead sectors between them, the largest one last in
+// the file, so that everything moves and the most moves last.
+TEST_F(CrashStateTest, Rebuild) {
+  std::string img, dir;
+  for (int i = 0; i < 40; ++i) {
+    const int sectors = i == 39 ? 12 : 1 + i % 4;
+    const std::string data =
+        test::Pattern(static_cast<std::size_t>(sectors) * 2048, static_cast<unsigned>(50 + i));
+    if (i % 3 != 1)  // every third entry is gone, its sectors dead
+      dir += test::Record(static_cast<std::uint32_t>(img.size() / 2048),
+                          static_cast<std::uint32_t>(sectors), "part-" + std::to_string(i));
+    img += data;
+  }
+  Explore({"rebuild", {"/r"}, {}, {}, {}, img, dir});
 }
 
 TEST_F(CrashStateTest, ExtractReplacingFiles) {
   std::vector<std::string> names;
   for (int i = 0; i < kBigEntries; ++i)
     names.push_back("big-" + std::to_string(i) + ".bin");
-  Explore({"extract replacing files", {"/x", "out"}, names, {}, {}});
+  Explore({"extract replacing files", {"/x", "out"}, names, {}, {}, {}, {}});
 }
 
 }  // namespace

@@ -55,13 +55,48 @@ class KillTest : public EndToEndTest {
     }
   }
 
-  void Lay() { MakePair(original_.Img, original_.Dir); }
+  enum TRun { Deleting, Adding, Rebuilding };
 
-  std::vector<std::string> Arguments(bool adding) const {
-    std::vector<std::string> arguments = {"pack.img", adding ? "/a" : "/d"};
-    const auto& names = adding ? addArguments_ : deleteArguments_;
+  // A rebuild starts from the pair with every third record gone: dead sectors all through.
+  void Lay(TRun run) {
+    if (run != Rebuilding) {
+      MakePair(original_.Img, original_.Dir);
+      return;
+    }
+    std::string dir;
+    for (std::size_t at = 0; at < original_.Dir.size(); at += 32) {
+      if (at / 32 % 3 != 1)
+        dir += original_.Dir.substr(at, 32);
+    }
+    MakePair(original_.Img, dir);
+  }
+
+  std::vector<std::string> Arguments(TRun run) const {
+    if (run == Rebuilding)
+      return {"pack.img", "/r"};
+    std::vector<std::string> arguments = {"pack.img", run == Adding ? "/a" : "/d"};
+    const auto& names = run == Adding ? addArguments_ : deleteArguments_;
     arguments.insert(arguments.end(), names.begin(), names.end());
     return arguments;
+  }
+
+  // After a killed rebuild the pair opens, and it is the old pair or the packed one: the
+  // same records in the same order, each entry's data byte for byte as it was.
+  void CheckAfterKilledRebuild(const test::TPairBytes& before) {
+    try {
+      TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img", false);
+    } catch (const Exception& failure) {
+      ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
+    }
+    const test::TPairBytes after = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
+    const auto old = test::Records(before.Dir), now = test::Records(after.Dir);
+    ASSERT_EQ(now.size(), old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      ASSERT_EQ(now[i].Raw.substr(4), old[i].Raw.substr(4)) << "record " << i;
+      ASSERT_EQ(test::EntryData(after.Img, now[i]), test::EntryData(before.Img, old[i]))
+          << "the data of " << old[i].NameText();
+    }
+    EXPECT_TRUE(after.Img == before.Img || after.Img.size() < before.Img.size());
   }
 
   // What must hold after any kill: the pair opens, every entry that was not being deleted
@@ -112,32 +147,41 @@ class KillTest : public EndToEndTest {
 };
 
 TEST_F(KillTest, KilledAtRandomMomentsLosesNothing) {
-  constexpr int kTrials = 240;  // half of them adding, half deleting
+  constexpr int kTrials = 360;  // a third each adding, deleting and rebuilding
   // How long an uninterrupted run takes, so the kills spread over the whole of it.
-  Clock::duration runTime[2];
-  for (bool adding : {false, true}) {
-    Lay();
+  Clock::duration runTime[3];
+  test::TPairBytes rebuildBefore;
+  for (TRun run : {Deleting, Adding, Rebuilding}) {
+    Lay(run);
+    if (run == Rebuilding)
+      rebuildBefore = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
     const auto start = Clock::now();
-    os::TChildResult result = Run(Arguments(adding));
-    runTime[adding] = Clock::now() - start;
+    os::TChildResult result = Run(Arguments(run));
+    runTime[run] = Clock::now() - start;
     ASSERT_EQ(result.ExitCode, 0);
-    CheckAfterKill(adding);
+    if (run == Rebuilding)
+      CheckAfterKilledRebuild(rebuildBefore);
+    else
+      CheckAfterKill(run == Adding);
   }
   const unsigned seed = std::random_device{}();
   std::mt19937_64 random(seed);
   int killed = 0, finished = 0;
   for (int trial = 0; trial < kTrials && !HasFailure(); ++trial) {
-    const bool adding = trial % 2 == 0;
+    const TRun run = static_cast<TRun>(trial % 3);
     SCOPED_TRACE("trial " + std::to_string(trial) + ", seed " + std::to_string(seed));
-    Lay();
+    Lay(run);
     const auto delay = std::chrono::microseconds(
         random() %
-        (std::chrono::duration_cast<std::chrono::microseconds>(runTime[adding]).count() + 1));
-    os::TRunningChild child(test::KestovarBinary(), Arguments(adding), dir_.Path().string(), false);
+        (std::chrono::duration_cast<std::chrono::microseconds>(runTime[run]).count() + 1));
+    os::TRunningChild child(test::KestovarBinary(), Arguments(run), dir_.Path().string(), false);
     std::this_thread::sleep_for(delay);
     child.Kill();
     (child.Wait() == -1 ? killed : finished)++;
-    CheckAfterKill(adding);
+    if (run == Rebuilding)
+      CheckAfterKilledRebuild(rebuildBefore);
+    else
+      CheckAfterKill(run == Adding);
   }
   std::cout << "Kill trials: " << killed + finished << " (" << killed << " killed mid-run, "
             << finished << " had already finished)\n";
