@@ -46,7 +46,7 @@ class TSnapshotOutput : public TTextOutput {
   std::function<TPairBytes()> snapshot_;
 };
 
-enum class TCommand { Add, Delete, Extract };
+enum class TCommand { Add, Delete, Extract, Rebuild };
 
 struct TScenario {
   const char* Title;
@@ -85,6 +85,8 @@ const std::vector<TScenario> kScenarios = {
     {"delete several",
      TCommand::Delete,
      {"a.bin", "c.bin", "missing.bin", "keep2-with-a-long-name"}},
+    // Rebuilt from the pair without a.bin and c.bin, whose sectors are dead then.
+    {"rebuild", TCommand::Rebuild, {}},
     {"extract several",
      TCommand::Extract,
      {"a.bin", "b.bin", "keep3-with-a-long-name", "missing", "c.bin"}},
@@ -141,17 +143,24 @@ class FailurePointSweep : public testing::Test {
 
   // Lays the pair, the sources and the extraction folder afresh, with a file already at
   // one target path so that a failed extraction can be seen to leave it alone.
-  void Lay() {
+  void Lay(const TScenario& s) {
     for (const auto& item : std::filesystem::directory_iterator(work_.Path())) {
       std::filesystem::remove_all(item.path());
     }
     test::WriteFile(ImgPath(), original_.Img);
-    test::WriteFile(DirPath(), original_.Dir);
+    test::WriteFile(DirPath(), LaidDir(s));
     std::filesystem::create_directory(work_.Path() / "src");
     for (const auto& [name, bytes] : sourceBytes_)
       test::WriteFile(work_ / ("src/" + name), bytes);
     std::filesystem::create_directory(OutDir());
     test::WriteFile(OutDir() + "/b.bin", "a file the user had");
+  }
+
+  // The DIR file a scenario starts from.
+  std::string LaidDir(const TScenario& s) const {
+    if (s.Command != TCommand::Rebuild)
+      return original_.Dir;
+    return original_.Dir.substr(0, 32) + original_.Dir.substr(64, 64) + original_.Dir.substr(160);
   }
 
   std::vector<std::string> Arguments(const TScenario& s) const {
@@ -170,6 +179,9 @@ class FailurePointSweep : public testing::Test {
         arguments.push_back("/x");
         arguments.push_back(OutDir());
         arguments.insert(arguments.end(), s.Names.begin(), s.Names.end());
+        break;
+      case TCommand::Rebuild:
+        arguments.push_back("/r");
         break;
     }
     return arguments;
@@ -223,7 +235,7 @@ void FailurePointSweep::CheckRun(const TScenario& s, int status, const std::stri
   } else {
     // Only the directory rewrite of add and delete is unguarded.
     EXPECT_EQ(status, 1);
-    EXPECT_NE(s.Command, TCommand::Extract);
+    EXPECT_TRUE(s.Command == TCommand::Add || s.Command == TCommand::Delete);
     EXPECT_EQ(report.rfind("Exception E", 0), 0u) << report;
     EXPECT_FALSE(closed);
   }
@@ -273,7 +285,7 @@ void FailurePointSweep::CheckLines(const TScenario& s,
         EXPECT_FALSE(std::filesystem::exists(target)) << "a failed extraction left a file";
       }
     } else if (text.rfind(cannotOpen, 0) == 0 && pair != nullptr) {
-      EXPECT_TRUE(*pair == original_);
+      EXPECT_TRUE(*pair == (TPairBytes{original_.Img, LaidDir(s)}));
     }
   }
   if (s.Command == TCommand::Extract) {
@@ -300,6 +312,31 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
   const TPairBytes after = test::ReadPair(ImgPath(), DirPath());
   if (s.Command == TCommand::Extract) {
     EXPECT_TRUE(after == original_) << "extraction changed the pair";
+    return;
+  }
+  if (s.Command == TCommand::Rebuild) {
+    // The old layout or the packed one, completed or undone by the open: the same records
+    // in their order, every entry's data as it was, nothing left beside the pair.
+    const TPairBytes laid{original_.Img, LaidDir(s)};
+    const auto old = test::Records(laid.Dir), now = test::Records(after.Dir);
+    ASSERT_EQ(now.size(), old.size());
+    std::size_t packed = 0;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      EXPECT_EQ(now[i].Raw.substr(4), old[i].Raw.substr(4)) << "record " << i;
+      EXPECT_EQ(test::EntryData(after.Img, now[i]), test::EntryData(laid.Img, old[i]))
+          << "the data of " << old[i].NameText();
+      packed += old[i].Size * std::size_t{2048};
+    }
+    const bool reported = std::any_of(lines.begin(), lines.end(), [](const auto& l) {
+      return l.Text.rfind("SUCCESS: Archive Rebuilt: ", 0) == 0;
+    });
+    if (reported) {
+      EXPECT_EQ(after.Img.size(), packed) << "reported rebuilt but not packed";
+    }
+    for (const auto& item : std::filesystem::directory_iterator(work_.Path())) {
+      EXPECT_EQ(item.path().filename().string().find(".kestovar-"), std::string::npos)
+          << item.path();
+    }
     return;
   }
   const auto before = test::Records(original_.Dir);
@@ -388,7 +425,7 @@ TEST_F(FailurePointSweep, EveryFailurePointOfEveryCommandLosesNothing) {
         SCOPED_TRACE(std::string(s.Title) + ", " + kind.Title + " at operation " +
                      std::to_string(k));
         ASSERT_LT(k, kMostPoints);
-        Lay();
+        Lay(s);
         TSnapshotOutput out(perLine ? std::function<TPairBytes()>(
                                           [this] { return test::ReadPair(ImgPath(), DirPath()); })
                                     : nullptr);
@@ -425,7 +462,7 @@ TEST_F(FailurePointSweep, EveryFailedWriteOfStandardOutputEndsTheRunAndLosesNoth
   for (const TScenario& s : kScenarios) {
     for (std::int64_t k = 1;; ++k) {
       SCOPED_TRACE(std::string(s.Title) + ", standard output fails at write " + std::to_string(k));
-      Lay();
+      Lay(s);
       test::TFaultSystem system(os::PlatformSystem());
       system.CaptureStandardStreams();
       system.Arm(test::TOperation::Stdout, test::TFailure::Refused, k);
