@@ -24,8 +24,9 @@ namespace {
 using test::TDiskImage;
 using test::TPairBytes;
 
-// Enough distinct states per scenario to reach well into the mixes of kept and lost parts.
-constexpr std::size_t kStatesPerScenario = 2000;
+// Enough distinct states per scenario to reach well into the mixes of kept and lost parts;
+// fewer under Windows, where laying out and opening each state costs many times more.
+const std::size_t kStatesPerScenario = test::RunsHere(test::TOn::Windows) ? 1000 : 2000;
 constexpr int kEntries = 2000;
 // Entries of eight sectors each, at the end of the directory, for extraction to replace.
 constexpr int kBigEntries = 8;
