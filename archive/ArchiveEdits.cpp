@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Exceptions.h"
+#include "Memory.h"
 #include "VyxArchive.h"
 
 namespace {
@@ -47,7 +48,13 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
   std::memcpy(entry.Name, name.data(), std::min<std::size_t>(name.size(), NameLength));
   entry.Index = static_cast<std::int32_t>(Entries.size());
   try {
-    Entries.reserve(Entries.size() + 1);
+    // Room ahead of the data, so the table cannot fail to take the entry once it is
+    // written; grown geometrically, as push_back would.
+    if (Entries.size() == Entries.capacity()) {
+      Entries.reserve(Entries.size() * 2 + 1);
+      os::PreferLargePages(Entries.data() + Entries.size(),
+                           (Entries.capacity() - Entries.size()) * sizeof(TArchiveEntry));
+    }
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }

@@ -4,10 +4,6 @@
 
 namespace {
 
-char FoldAsciiLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool IsTrimmed(char c) {
   return static_cast<unsigned char>(c) <= 32;
 }
@@ -42,7 +38,7 @@ bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i]))
+    if (FoldedLetter(a[i]) != FoldedLetter(b[i]))
       return false;
   }
   return true;
@@ -50,11 +46,35 @@ bool SameName(std::string_view a, std::string_view b) {
 
 void FoldName(std::string& text) {
   for (char& c : text)
-    c = FoldAsciiLetter(c);
+    c = FoldedLetter(c);
 }
 
 std::string FoldedName(std::string_view text) {
   std::string folded(text);
   FoldName(folded);
   return folded;
+}
+
+TFieldMatcher::TFieldMatcher(std::string_view key) : key_(FoldedName(key)) {
+  unsigned char bytes[NameLength] = {}, mask[NameLength] = {};
+  for (std::size_t i = 0; i < key_.size(); ++i) {
+    bytes[i] = static_cast<unsigned char>(key_[i]);
+    // Within the key a byte must be the same, but for the case bit of a letter.
+    mask[i] = key_[i] >= 'A' && key_[i] <= 'Z' ? 0xDF : 0xFF;
+  }
+  std::memcpy(words_, bytes, sizeof bytes);
+  std::memcpy(differs_, mask, sizeof mask);
+}
+
+bool TFieldMatcher::Matches(const char (&field)[NameLength]) const {
+  // A field whose text starts further on (after trimmed bytes) takes the general way.
+  if (!IsTrimmed(field[0])) {
+    std::uint64_t words[3];
+    std::memcpy(words, field, sizeof words);
+    for (int w = 0; w < 3; ++w) {
+      if (((words[w] ^ words_[w]) & differs_[w]) != 0)
+        return false;
+    }
+  }
+  return SameName(key_, EntryNameView(field));
 }

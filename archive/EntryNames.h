@@ -2,6 +2,7 @@
 // once stored, and when two names are the same.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,26 @@ std::string_view StoredNameText(std::string_view requested);
 // Equal length and equal bytes once only the ASCII letters a-z are folded onto A-Z; bytes
 // above 127 are characters like any other and never fold.
 bool SameName(std::string_view a, std::string_view b);
+// A byte as SameName compares it: a-z folded onto A-Z, every other byte as it is.
+inline char FoldedLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 // The key under which SameName names are equal: the text with a-z folded onto A-Z.
 std::string FoldedName(std::string_view text);
 void FoldName(std::string& text);  // the same, in place
+
+// One requested name compared with many name fields, as a scan of a large table does: a
+// field is turned away on its first 24 bytes compared a word at a time where it plainly
+// differs, and only the rest are compared by SameName. Deleting one name from a table of a
+// million entries spends most of its time here.
+class TFieldMatcher {
+ public:
+  // `key`: a request as StoredNameText gives it.
+  explicit TFieldMatcher(std::string_view key);
+  bool Matches(const char (&field)[NameLength]) const;
+
+ private:
+  std::string key_;
+  std::uint64_t words_[3] = {};    // the folded key, zero-padded to 24 bytes
+  std::uint64_t differs_[3] = {};  // the bits in which a matching field cannot differ
+};

@@ -8,6 +8,7 @@
 #include "DirPath.h"
 #include "EntryNames.h"
 #include "Exceptions.h"
+#include "Memory.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ void TVYX3Archive::LoadEntries() {
     throw EOutOfMemory("Directory has more records than a table can hold");
   const std::size_t count = static_cast<std::size_t>(wholeRecords);
   Entries.reserve(count);
+  os::PreferLargePages(Entries.data(), Entries.capacity() * sizeof(TArchiveEntry));
   std::vector<unsigned char> records(std::min(count, kRecordsPerRead) * DirRecordSize);
   DirStream->Seek(0);
   while (Entries.size() < count) {
@@ -179,30 +181,39 @@ std::vector<std::int32_t> TVYX3Archive::FindByName(std::string_view requested) c
 
 std::vector<std::vector<std::int32_t>> TVYX3Archive::FindByNames(
     const std::vector<std::string_view>& requested) const {
-  // The requested names are few next to the entries, so they are what is indexed: each
-  // entry's name is looked up among them once. Names that fold alike share a group.
+  // Names that fold alike share a group and are looked up once.
   std::vector<std::string> keys;
-  keys.reserve(requested.size());
-  for (std::string_view name : requested)
-    keys.push_back(FoldedName(StoredNameText(name)));
-  std::unordered_map<std::string_view, std::size_t> groupOf;
   std::vector<std::size_t> groupOfRequest;
-  for (const std::string& key : keys)
-    groupOfRequest.push_back(groupOf.emplace(key, groupOf.size()).first->second);
-  // Most entries differ from every requested name in length, which costs no folding.
-  std::vector<bool> lengthWanted(NameLength + 1, false);
-  for (const std::string& key : keys)
-    lengthWanted[key.size()] = true;
+  std::unordered_map<std::string_view, std::size_t> groupOf;
+  keys.reserve(requested.size());  // the map's keys point into these strings
+  for (std::string_view name : requested) {
+    keys.push_back(FoldedName(StoredNameText(name)));
+    groupOfRequest.push_back(groupOf.emplace(keys.back(), groupOf.size()).first->second);
+  }
+  std::vector<std::string_view> groupKeys(groupOf.size());
+  for (const auto& [key, group] : groupOf)
+    groupKeys[group] = key;
 
-  std::vector<std::vector<std::int32_t>> groups(groupOf.size());
-  std::string folded;
-  for (std::size_t i = 0; i < Entries.size(); ++i) {
+  // One pass over the table. A few names are compared with each entry's name directly,
+  // which turns most entries away at their first differing byte; past that the requested
+  // names are what is indexed, and each entry's name is looked up among them once.
+  constexpr std::size_t kCompareUpTo = 4;
+  std::vector<std::vector<std::int32_t>> groups(groupKeys.size());
+  if (groupKeys.size() <= kCompareUpTo) {
+    for (std::size_t g = 0; g < groupKeys.size(); ++g) {
+      const TFieldMatcher matcher(groupKeys[g]);
+      for (std::size_t i = 0; i < Entries.size(); ++i) {
+        if (matcher.Matches(Entries[i].Name))
+          groups[g].push_back(static_cast<std::int32_t>(i));
+      }
+    }
+  }
+  char folded[NameLength];
+  for (std::size_t i = 0; i < Entries.size() && groupKeys.size() > kCompareUpTo; ++i) {
     const std::string_view text = EntryNameView(Entries[i].Name);
-    if (!lengthWanted[text.size()])
-      continue;
-    folded.assign(text.data(), text.size());
-    FoldName(folded);
-    const auto group = groupOf.find(folded);
+    for (std::size_t b = 0; b < text.size(); ++b)
+      folded[b] = FoldedLetter(text[b]);
+    const auto group = groupOf.find(std::string_view(folded, text.size()));
     if (group != groupOf.end())
       groups[group->second].push_back(static_cast<std::int32_t>(i));
   }

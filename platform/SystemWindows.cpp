@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "Memory.h"
 #include "PathRules.h"
 #include "Process.h"
 #include "System.h"
@@ -409,6 +410,9 @@ TSystem& PlatformSystem() {
   static TWindowsSystem system;
   return system;
 }
+
+// Large pages need a privilege a user rarely has on Windows; ordinary pages it is.
+void PreferLargePages(void*, std::size_t) {}
 
 const char* PathSeparators() {
   return "\\:";

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "ArchiveState.h"
 #include "ChildProcess.h"
 #include "DirPath.h"
 #include "EntryNames.h"
@@ -141,6 +142,47 @@ INSTANTIATE_TEST_SUITE_P(
         TLookupCase{"HighBytesNotFolded", "\xc9t\xc9", "\xe9t\xe9", false},
         TLookupCase{"HighBytesEqual", "\xe9T\xfa", "\xe9t\xfa", true}),
     [](const auto& info) { return info.param.label; });
+
+// Up to a few names are compared field by field, more are looked up in an index of the
+// requested names: both ways must find the same entries, whatever the fields hold.
+TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
+  test::TTempDir dir;
+  const std::vector<std::string> fields = {
+      "file.txt",    "FILE.TXT", "  file.txt", std::string("file.txt\0junk", 13),
+      "file.txt x",  "\x01" "File.Txt", "abcdefghijklmnopqrstuvwx", "ABCDEFGHIJKLMNOPQRSTUVWX",
+      "@",           "`",        "\xe9t\xe9", "\xc9t\xc9", "", "   ", "other.bin", "file.tx"};
+  std::string records;
+  for (const std::string& field : fields)
+    records += test::Record(0, 0, field);
+  test::WriteFile(dir / "pack.img", "");
+  test::WriteFile(dir / "pack.dir", records);
+  TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img", false);
+  const std::vector<std::string_view> requested = {
+      "file.txt", " FILE.TXT ", "abcdefghijklmnopqrstuvwxyz", "@", "\xe9T\xe9", "", "none",
+      "Other.Bin"};
+  const auto together = archive.FindByNames(requested);
+  ASSERT_EQ(together.size(), requested.size());
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    SCOPED_TRACE(std::string(requested[i]));
+    EXPECT_EQ(together[i], archive.FindByName(requested[i]));
+    // And both agree with the rule written out plainly.
+    std::vector<std::int32_t> plain;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      std::string request(requested[i].substr(0, 24)), text = fields[f].substr(0, 24);
+      text = text.substr(0, text.find('\0'));
+      auto trim = [](std::string t) {
+        while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32)
+          t.erase(0, 1);
+        while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32)
+          t.pop_back();
+        return t;
+      };
+      if (test::SameNameText(trim(request), trim(text)))
+        plain.push_back(static_cast<std::int32_t>(f));
+    }
+    EXPECT_EQ(together[i], plain);
+  }
+}
 
 struct TPathCase {
   std::string path;
