@@ -523,6 +523,64 @@ def delete_twice(w):
                side, side6, 2.2, check=check)
 
 
+def rebuild_pair(w, name, chunks, live, chunk_bytes):
+    """name.img of `chunks` chunks of random data, name.dir with one entry for each chunk
+    that live(i) keeps; name.orig.img and name.orig.dir keep the starting state, and
+    name.live holds the referenced data alone, for the peer to copy."""
+    def make(rng):
+        block = rng.randbytes(chunk_bytes)
+        records = bytearray()
+        with open(w.path(name + ".orig.img"), "wb") as img, open(w.path(name + ".live"), "wb") as ref:
+            for i in range(chunks):
+                data = block[i % chunk_bytes:] + block[:i % chunk_bytes]
+                img.write(data)
+                if live(i):
+                    records += struct.pack("<II24s", i * chunk_bytes // SECTOR,
+                                           chunk_bytes // SECTOR, b"part%d.bin" % i)
+                    ref.write(data)
+        with open(w.path(name + ".orig.dir"), "wb") as d:
+            d.write(records)
+    w._once(name, make)
+    # A rebuild writes a new IMG file and renames it into place, so a hard link keeps the
+    # starting state at no cost: each run starts from the same file.
+    return ("ln -f {0}.orig.img {0}.img; cp {0}.orig.dir {0}.dir".format(name),
+            "rm -f {0}.copy".format(name))
+
+
+def rebuild_row(w, name, label, chunks, live, chunk_bytes, target, peer_name=None):
+    """The peer copies and syncs the referenced data of `peer_name`'s pair (this one's by
+    default)."""
+    prepare_tool, _ = rebuild_pair(w, name, chunks, live, chunk_bytes)
+    peer = peer_name or name
+    return Row(label, "cp + sync of the referenced data" + (" of row 12" if peer_name else ""),
+               Side(prepare_tool, [w.tool, name + ".img", "/r"]),
+               Side("rm -f %s.copy" % peer, ["cp", peer + ".live", peer + ".copy"],
+                    ["sync", peer + ".copy"]),
+               target)
+
+
+@row("12")
+def rebuild_half(w):
+    return rebuild_row(w, "half", "rebuild a %s IMG whose entries cover half of it, dead "
+                       "sectors spread through it" % human(w.big),
+                       w.big // 2**20, lambda i: i % 2 == 0, 2**20, 1.5)
+
+
+@row("13")
+def rebuild_packed(w):
+    rebuild_pair(w, "half", w.big // 2**20, lambda i: i % 2 == 0, 2**20)
+    return rebuild_row(w, "packed", "rebuild an already packed %s archive" % human(w.big),
+                       w.big // 2**20, lambda i: True, 2**20, 0.05, peer_name="half")
+
+
+@row("14")
+def rebuild_small(w):
+    entries = w.many_records
+    return rebuild_row(w, "third", "rebuild a %s-entry archive of one-sector entries, a third "
+                       "of them dead" % count(entries),
+                       entries, lambda i: i % 3 != 1, SECTOR, 2.0)
+
+
 # --- Main --------------------------------------------------------------------------------
 
 
