@@ -186,6 +186,26 @@ class TPosixSystem : public TSystem {
   TStatus Copy(THandle source, std::int64_t sourcePosition, THandle target,
                std::int64_t targetPosition, std::int64_t count, std::int64_t& done) override {
     done = 0;
+#ifdef __linux__
+    // Inside the kernel, as cp copies: no pass through a buffer of ours. Where the kernel
+    // cannot (another file system, an old kernel), the loop below does the rest.
+    while (done < count) {
+      loff_t in = sourcePosition + done, out = targetPosition + done;
+      const ssize_t n = ::copy_file_range(Descriptor(source), &in, Descriptor(target), &out,
+                                          static_cast<std::size_t>(count - done), 0);
+      if (n > 0) {
+        done += n;
+        continue;
+      }
+      if (n == 0)
+        return TStatus();  // the source ends here
+      if (errno == EINTR)
+        continue;
+      // The kernel cannot, or a file fails: the loop below goes on from here, and meets a
+      // real failure again as a read or a write, which its report then names.
+      break;
+    }
+#endif
     std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
     while (done < count) {
       const std::size_t piece =
