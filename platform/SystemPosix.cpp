@@ -10,19 +10,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <random>
 
 #include "Memory.h"
 #include "PathRules.h"
 #include "Process.h"
 #include "System.h"
+#include "SystemShared.h"
 
 namespace os {
 namespace {
-
-// What ReadAt, WriteAt and Copy move in one call at the most.
-constexpr std::size_t kCopyBuffer = 1 << 16;
 
 int LastError() {
   return errno != 0 ? errno : EIO;
@@ -206,21 +202,7 @@ class TPosixSystem : public TSystem {
       break;
     }
 #endif
-    std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
-    while (done < count) {
-      const std::size_t piece =
-          static_cast<std::size_t>(std::min<std::int64_t>(count - done, kCopyBuffer));
-      std::size_t read = 0;
-      TStatus status = ReadAt(source, buffer.get(), piece, sourcePosition + done, read);
-      if (!status.Ok())
-        return status;
-      std::size_t written = 0;
-      status = WriteAt(target, buffer.get(), read, targetPosition + done, written);
-      done += static_cast<std::int64_t>(written);
-      if (!status.Ok() || read < piece)
-        return status;
-    }
-    return TStatus();
+    return CopyThroughBuffer(*this, source, sourcePosition, target, targetPosition, count, done);
   }
 
   TStatus IdentityOf(THandle handle, TFileIdentity& identity) override {
@@ -316,15 +298,9 @@ class TPosixSystem : public TSystem {
 
   TStatus CreateTemporary(const std::string& directory, THandle& handle,
                           std::string& path) override {
-    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-    static const char kDigits[] = "0123456789abcdef";
     TStatus status;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::uint64_t bits = random();
-      std::string name = ".kestovar-";
-      for (int i = 0; i < 12; ++i, bits >>= 4)
-        name += kDigits[bits & 15];
-      path = directory + name + ".tmp";
+      path = TemporaryFileName(directory, static_cast<std::uint64_t>(::getpid()));
       status = Open(path, TAccess::CreateNewFile, handle);
       if (status.Ok() || status.Code() != EEXIST)
         break;
@@ -354,7 +330,9 @@ class TPosixSystem : public TSystem {
     return status.Ok() ? status : Failure("sync the folder", folder, status.Code());
   }
 
-  bool StdoutIsConsole() override { return ::isatty(STDOUT_FILENO) == 1; }
+  bool StdoutIsConsole() override {
+    return ::isatty(STDOUT_FILENO) == 1;
+  }
 
   TStatus WriteStdout(const char* data, std::size_t count) override {
     while (count > 0) {

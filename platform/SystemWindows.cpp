@@ -7,21 +7,18 @@
 #include <windows.h>
 
 #include <cstring>
-#include <memory>
-#include <random>
 
 #include "Memory.h"
 #include "PathRules.h"
 #include "Process.h"
 #include "System.h"
+#include "SystemShared.h"
 
 namespace os {
 namespace {
 
 // ReadFile and WriteFile take a 32-bit count; larger requests go through in pieces.
 constexpr std::size_t kMaxPiece = 1u << 30;
-// What Copy moves in one read and one write.
-constexpr std::size_t kCopyBuffer = 1 << 16;
 
 HANDLE ToHandle(THandle handle) {
   return reinterpret_cast<HANDLE>(handle);
@@ -191,21 +188,7 @@ class TWindowsSystem : public TSystem {
   TStatus Copy(THandle source, std::int64_t sourcePosition, THandle target,
                std::int64_t targetPosition, std::int64_t count, std::int64_t& done) override {
     done = 0;
-    std::unique_ptr<char[]> buffer(new char[kCopyBuffer]);
-    while (done < count) {
-      const std::size_t piece =
-          static_cast<std::size_t>(std::min<std::int64_t>(count - done, kCopyBuffer));
-      std::size_t read = 0;
-      TStatus status = ReadAt(source, buffer.get(), piece, sourcePosition + done, read);
-      if (!status.Ok())
-        return status;
-      std::size_t written = 0;
-      status = WriteAt(target, buffer.get(), read, targetPosition + done, written);
-      done += static_cast<std::int64_t>(written);
-      if (!status.Ok() || read < piece)
-        return status;
-    }
-    return TStatus();
+    return CopyThroughBuffer(*this, source, sourcePosition, target, targetPosition, count, done);
   }
 
   TStatus IdentityOf(THandle handle, TFileIdentity& identity) override {
@@ -288,16 +271,9 @@ class TWindowsSystem : public TSystem {
 
   TStatus CreateTemporary(const std::string& directory, THandle& handle,
                           std::string& path) override {
-    static std::mt19937_64 random{std::random_device{}() ^
-                                  static_cast<std::uint64_t>(::GetCurrentProcessId())};
-    static const char kDigits[] = "0123456789abcdef";
     TStatus status;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::uint64_t bits = random();
-      std::string name = ".kestovar-";
-      for (int i = 0; i < 12; ++i, bits >>= 4)
-        name += kDigits[bits & 15];
-      path = directory + name + ".tmp";
+      path = TemporaryFileName(directory, ::GetCurrentProcessId());
       status = Open(path, TAccess::CreateNewFile, handle);
       if (status.Ok() ||
           (status.Code() != ERROR_FILE_EXISTS && status.Code() != ERROR_ALREADY_EXISTS))
