@@ -1,5 +1,5 @@
 // How entries are named and found: the text of a name field, how a requested name reads
-// once stored, and when two names are the same.
+// once stored, when two names are the same, and when a name matches a pattern.
 #pragma once
 
 #include <string>
@@ -23,3 +23,13 @@ bool SameName(std::string_view a, std::string_view b);
 // The key under which SameName names are equal: the text with a-z folded onto A-Z.
 std::string FoldedName(std::string_view text);
 void FoldName(std::string& text);  // the same, in place
+
+// A requested name that holds `*` or `?` is a pattern rather than a name.
+bool IsNamePattern(std::string_view requested);
+// What a pattern is matched as: trimmed like a request, but not cut to 24 bytes, since a
+// pattern is never stored.
+std::string_view PatternText(std::string_view requested);
+// Whether `nameText` matches `pattern`: `*` stands for any run of bytes, none included,
+// `?` for exactly one byte, and every other byte for itself, ASCII letters compared
+// without regard to case as SameName compares them.
+bool NameMatchesPattern(std::string_view pattern, std::string_view nameText);

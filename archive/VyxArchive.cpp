@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "DirPath.h"
 #include "EntryNames.h"
@@ -144,4 +145,39 @@ std::vector<std::vector<std::int32_t>> TVYX3Archive::FindByNames(
   for (std::size_t group : groupOfRequest)
     found.push_back(groups[group]);
   return found;
+}
+
+std::vector<std::int32_t> TVYX3Archive::FindByPattern(std::string_view pattern) const {
+  const std::string_view text = PatternText(pattern);
+  std::vector<std::int32_t> found;
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    if (NameMatchesPattern(text, EntryNameView(Entries[i].Name)))
+      found.push_back(static_cast<std::int32_t>(i));
+  }
+  return found;
+}
+
+TVYX3Archive::TSectorUsage TVYX3Archive::SectorUsage() const {
+  TSectorUsage usage;
+  usage.ImgSectors = (ImgStream->Size() + SectorSize - 1) / SectorSize;
+  // Each entry's run of sectors, cut at the end of the file; sorted by their start, the
+  // runs are counted in one pass, each sector once however many runs cover it. A record
+  // may claim four billion sectors, so sectors are never counted one by one.
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+  runs.reserve(Entries.size());
+  for (const TArchiveEntry& entry : Entries) {
+    const std::int64_t start = entry.Offset;
+    const std::int64_t end = std::min<std::int64_t>(start + entry.Size, usage.ImgSectors);
+    if (start < end)
+      runs.emplace_back(start, end);
+  }
+  std::sort(runs.begin(), runs.end());
+  std::int64_t countedTo = 0;
+  for (const auto& [start, end] : runs) {
+    if (end > countedTo) {
+      usage.Referenced += end - std::max(start, countedTo);
+      countedTo = end;
+    }
+  }
+  return usage;
 }

@@ -104,7 +104,13 @@ std::vector<std::string> UsageLines() {
           "    Usage: Kestovar <IMG-FILE> /x <EXTRACT-DIR> <FILENAME>  [ <FILENAME> ... ]",
           "",
           "  Delete File:",
-          "    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]"};
+          "    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]",
+          "",
+          "  List Files:",
+          "    Usage: Kestovar <IMG-FILE> /l [ <NAME> ... ]",
+          "",
+          "  Create Archive:",
+          "    Usage: Kestovar <IMG-FILE> /n [ <FILENAME> ... ]"};
 }
 
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {
