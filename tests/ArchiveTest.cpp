@@ -142,6 +142,8 @@ TEST_F(ArchiveTest, CreateNewMakesBothFilesAndNeverTouchesExistingOnes) {
   {
     TVYX3Archive fresh(system_, dir_ / "new.img", true);
     EXPECT_EQ(fresh.EntryCount(), 0);
+    // Held from the start, like a pair that was opened.
+    EXPECT_THROW(TVYX3Archive(system_, dir_ / "new.img", false), EFOpenError);
     EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "");
   }
   EXPECT_EQ(test::ReadFile(dir_ / "new.img"), "");
