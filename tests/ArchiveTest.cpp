@@ -144,8 +144,9 @@ TEST_F(ArchiveTest, CreateNewMakesBothFilesAndNeverTouchesExistingOnes) {
     EXPECT_EQ(fresh.EntryCount(), 0);
     // Held from the start, like a pair that was opened.
     EXPECT_THROW(TVYX3Archive(system_, dir_ / "new.img", false), EFOpenError);
-    EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "");
   }
+  // Read once the archive is gone: where share modes exist it keeps this process out too.
+  EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "");
   EXPECT_EQ(test::ReadFile(dir_ / "new.img"), "");
 }
 

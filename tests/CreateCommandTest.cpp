@@ -51,9 +51,10 @@ class CreateCommandTest : public EndToEndTest {
 };
 
 TEST_F(CreateCommandTest, EveryFormMakesAnEmptyPair) {
+  int made = 0;
   for (std::string mode : {"/n", "-n", "/N", "-N"}) {
     SCOPED_TRACE(mode);
-    const std::string stem = "new" + std::string(mode[0] == '/' ? "s" : "h") + mode.substr(1);
+    const std::string stem = "new" + std::to_string(++made);
     ExpectRun(Run({stem + ".img", mode}), CreatedRun({}));
     EXPECT_EQ(test::ReadFile(dir_ / (stem + ".img")), "");
     EXPECT_EQ(test::ReadFile(dir_ / (stem + ".dir")), "");
