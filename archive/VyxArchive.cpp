@@ -160,24 +160,34 @@ std::vector<std::int32_t> TVYX3Archive::FindByPattern(std::string_view pattern) 
 TVYX3Archive::TSectorUsage TVYX3Archive::SectorUsage() const {
   TSectorUsage usage;
   usage.ImgSectors = (ImgStream->Size() + SectorSize - 1) / SectorSize;
-  // Each entry's run of sectors, cut at the end of the file; sorted by their start, the
-  // runs are counted in one pass, each sector once however many runs cover it. A record
-  // may claim four billion sectors, so sectors are never counted one by one.
+  // Each entry's run of sectors, cut at the end of the file, taken in order of their start:
+  // then one pass counts every sector once however many runs cover it. A record may claim
+  // four billion sectors, so sectors are never counted one by one.
+  std::int64_t countedTo = 0;
+  const auto count = [&](std::int64_t start, std::int64_t size) {
+    const std::int64_t from = std::max(start, countedTo);
+    const std::int64_t to = std::min(start + size, usage.ImgSectors);
+    if (from < to) {
+      usage.Referenced += to - from;
+      countedTo = to;
+    }
+  };
+  // A table this tool wrote is in that order already, each entry appended after the last;
+  // only another order needs the runs copied and sorted.
+  const bool inOrder = std::is_sorted(
+      Entries.begin(), Entries.end(),
+      [](const TArchiveEntry& a, const TArchiveEntry& b) { return a.Offset < b.Offset; });
+  if (inOrder) {
+    for (const TArchiveEntry& entry : Entries)
+      count(entry.Offset, entry.Size);
+    return usage;
+  }
   std::vector<std::pair<std::int64_t, std::int64_t>> runs;
   runs.reserve(Entries.size());
-  for (const TArchiveEntry& entry : Entries) {
-    const std::int64_t start = entry.Offset;
-    const std::int64_t end = std::min<std::int64_t>(start + entry.Size, usage.ImgSectors);
-    if (start < end)
-      runs.emplace_back(start, end);
-  }
+  for (const TArchiveEntry& entry : Entries)
+    runs.emplace_back(entry.Offset, entry.Size);
   std::sort(runs.begin(), runs.end());
-  std::int64_t countedTo = 0;
-  for (const auto& [start, end] : runs) {
-    if (end > countedTo) {
-      usage.Referenced += end - std::max(start, countedTo);
-      countedTo = end;
-    }
-  }
+  for (const auto& [start, size] : runs)
+    count(start, size);
   return usage;
 }

@@ -63,6 +63,8 @@ TEST_F(ListCommandTest, SummaryCountsEachSectorOnceAndOnlyWithinTheImgFile) {
       {"Nested", 10 * 2048, {{2, 3}, {0, 10}}, 10, 0},
       {"OutOfOrder", 8 * 2048, {{5, 2}, {0, 2}, {1, 2}}, 5, 3},
       {"PastTheEnd", 6 * 2048, {{4, 10}, {20, 1}}, 2, 4},
+      {"WhollyPastTheEndAfterAGap", 6 * 2048, {{1, 1}, {20, 1}}, 1, 5},
+      {"WhollyPastTheEndOutOfOrder", 6 * 2048, {{20, 1}, {1, 1}, {7, 2}}, 1, 5},
       {"LargestValues", 3 * 2048, {{0, 4294967295u}, {4294967295u, 4294967295u}}, 3, 0},
       {"NoSectors", 2 * 2048, {{0, 0}, {1, 0}}, 0, 2},
   };
