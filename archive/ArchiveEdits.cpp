@@ -47,7 +47,10 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
   std::memcpy(entry.Name, name.data(), std::min<std::size_t>(name.size(), NameLength));
   entry.Index = static_cast<std::int32_t>(Entries.size());
   try {
-    Entries.reserve(Entries.size() + 1);
+    // Room for the entry before anything is written, so that adding it cannot fail then;
+    // grown by doubling, since reserving one more each time copies the table on every add.
+    if (Entries.size() == Entries.capacity())
+      Entries.reserve(2 * Entries.size() + 1);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
