@@ -1,5 +1,5 @@
 // How entries are named and found: the text of a name field, how a requested name reads
-// once stored, and when two names are the same.
+// once stored, when two names are the same, and when a name matches a pattern.
 #pragma once
 
 #include <cstdint>
@@ -44,3 +44,13 @@ class TFieldMatcher {
   std::uint64_t words_[3] = {};    // the folded key, zero-padded to 24 bytes
   std::uint64_t differs_[3] = {};  // the bits in which a matching field cannot differ
 };
+
+// A requested name that holds `*` or `?` is a pattern rather than a name.
+bool IsNamePattern(std::string_view requested);
+// What a pattern is matched as: trimmed like a request, but not cut to 24 bytes, since a
+// pattern is never stored.
+std::string_view PatternText(std::string_view requested);
+// Whether `nameText` matches `pattern`: `*` stands for any run of bytes, none included,
+// `?` for exactly one byte, and every other byte for itself, ASCII letters compared
+// without regard to case as SameName compares them.
+bool NameMatchesPattern(std::string_view pattern, std::string_view nameText);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "DirPath.h"
 #include "EntryNames.h"
@@ -222,4 +223,49 @@ std::vector<std::vector<std::int32_t>> TVYX3Archive::FindByNames(
   for (std::size_t group : groupOfRequest)
     found.push_back(groups[group]);
   return found;
+}
+
+std::vector<std::int32_t> TVYX3Archive::FindByPattern(std::string_view pattern) const {
+  const std::string_view text = PatternText(pattern);
+  std::vector<std::int32_t> found;
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    if (NameMatchesPattern(text, EntryNameView(Entries[i].Name)))
+      found.push_back(static_cast<std::int32_t>(i));
+  }
+  return found;
+}
+
+TVYX3Archive::TSectorUsage TVYX3Archive::SectorUsage() const {
+  TSectorUsage usage;
+  usage.ImgSectors = (ImgStream->Size() + SectorSize - 1) / SectorSize;
+  // Each entry's run of sectors, cut at the end of the file, taken in order of their start:
+  // then one pass counts every sector once however many runs cover it. A record may claim
+  // four billion sectors, so sectors are never counted one by one.
+  std::int64_t countedTo = 0;
+  const auto count = [&](std::int64_t start, std::int64_t size) {
+    const std::int64_t from = std::max(start, countedTo);
+    const std::int64_t to = std::min(start + size, usage.ImgSectors);
+    if (from < to) {
+      usage.Referenced += to - from;
+      countedTo = to;
+    }
+  };
+  // A table this tool wrote is in that order already, each entry appended after the last;
+  // only another order needs the runs copied and sorted.
+  const bool inOrder = std::is_sorted(
+      Entries.begin(), Entries.end(),
+      [](const TArchiveEntry& a, const TArchiveEntry& b) { return a.Offset < b.Offset; });
+  if (inOrder) {
+    for (const TArchiveEntry& entry : Entries)
+      count(entry.Offset, entry.Size);
+    return usage;
+  }
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+  runs.reserve(Entries.size());
+  for (const TArchiveEntry& entry : Entries)
+    runs.emplace_back(entry.Offset, entry.Size);
+  std::sort(runs.begin(), runs.end());
+  for (const auto& [start, size] : runs)
+    count(start, size);
+  return usage;
 }

@@ -39,6 +39,20 @@ class TVYX3Archive {
   std::vector<std::vector<std::int32_t>> FindByNames(
       const std::vector<std::string_view>& requested) const;
 
+  // Table positions, in table order, of the entries whose name text matches the PatternText
+  // of `pattern` (NameMatchesPattern); marked entries included.
+  std::vector<std::int32_t> FindByPattern(std::string_view pattern) const;
+
+  // How the entries cover the IMG file: its sectors (its length rounded up to whole
+  // sectors) and how many of them at least one entry covers, counted once where entries
+  // overlap. Sectors that records claim past the end of the file are not counted, so the
+  // sectors no entry covers are ImgSectors - Referenced.
+  struct TSectorUsage {
+    std::int64_t ImgSectors = 0;
+    std::int64_t Referenced = 0;
+  };
+  TSectorUsage SectorUsage() const;
+
   // Appends the source's bytes (from its position) to the IMG file and a new entry to the
   // table; the DIR file learns of it at the next PurgeDeleted. On failure the IMG file and
   // the table are left exactly as they were.

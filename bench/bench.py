@@ -213,6 +213,16 @@ class Workloads:
             return add_paths
         return self._once("add", make)
 
+    def listing(self):
+        """listing.img: named_records entries of 1-16 sectors (the IMG file sparse: listing
+        never reads it), and listing.txt, a text file as long as the tool's list of it."""
+        def make(rng):
+            names = self.named_names()[:self.named_records]
+            write_pair(self.path("listing.img"), [(n, rng.randint(1, 16) * SECTOR) for n in names])
+            with open(self.path("listing.txt"), "wb") as f:
+                subprocess.run([self.tool, "listing.img", "/l"], cwd=self.work, stdout=f, check=True)
+        return self._once("listing", make)
+
     def named_names(self):
         """Names for twice named_records entries; the first half is the smaller archive."""
         return self._once("named_names", lambda rng: entry_names(2 * self.named_records, rng))
@@ -521,6 +531,49 @@ def delete_twice(w):
     return Row("row 6 with twice the entries and names (%s of %s)" %
                (count(len(doomed)), count(2 * w.named_records)), "the tool, row 6",
                side, side6, 2.2, check=check)
+
+
+@row("8")
+def list_million(w):
+    w.listing()
+    return Row("list a %s-entry archive" % count(w.named_records), "cat of a file as long as the list",
+               Side("", [w.tool, "listing.img", "/l"]),
+               Side("", ["cat", "listing.txt"]),
+               2.0)
+
+
+@row("9")
+def list_small(w):
+    w.small_archive()
+    w.small_tar()
+    return Row("list a %s-entry archive (1-8 KiB entries)" % count(w.small), "tar -tvf",
+               Side("", [w.tool, "small.img", "/l"]),
+               Side("", ["tar", "-tvf", "small.tar"]),
+               1.0)
+
+
+@row("10")
+def create_small(w):
+    add_paths = w.files_to_add()
+    return Row("create an archive from %s files (1-8 KiB)" % count(w.adds), "tar -cf + sync",
+               Side("rm -f new10.img new10.dir", [w.tool, "new10.img", "/n"] + add_paths),
+               Side("rm -f add.tar", ["tar", "-cf", "add.tar", "-T", "add.list"], ["sync", "add.tar"]),
+               1.5, check=dir_length_check(w.path("new10.dir"), len(add_paths) * 32))
+
+
+@row("11")
+def extract_all(w):
+    w.small_archive()
+    w.small_tar()
+
+    def check():
+        extracted = len(os.listdir(w.path("out11")))
+        if extracted != w.small:
+            raise SystemExit("out11 holds %d files after the tool's run, not %d" % (extracted, w.small))
+    return Row("extract `*` from a %s-entry archive (1-8 KiB)" % count(w.small), "tar -xf",
+               Side("rm -rf out11; mkdir out11", [w.tool, "small.img", "/x", "out11", "*"]),
+               Side("rm -rf out11; mkdir out11", ["tar", "-xf", "small.tar", "-C", "out11"]),
+               1.5, check=check)
 
 
 def rebuild_pair(w, name, chunks, live, chunk_bytes):

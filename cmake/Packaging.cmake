@@ -6,10 +6,11 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-line editor for IMG/DIR game archives")
 # Lines of at most 80 characters: Debian shows the description as it is written.
 set(CPACK_PACKAGE_DESCRIPTION [=[
-Kestovar adds files to, extracts entries from and deletes entries of a
-game's IMG archive: an IMG file of 2048-byte sectors with a DIR file of
-32-byte records beside it. It never asks a question and reports every step
-as one SUCCESS or ERROR line, so scripts can drive it.]=])
+Kestovar creates a game's IMG archive, lists what it holds, adds files to
+it, and extracts and deletes entries by name or by pattern. The archive is an
+IMG file of 2048-byte sectors with a DIR file of 32-byte records beside it.
+It never asks a question and reports every step as one SUCCESS or ERROR
+line, so scripts can drive it.]=])
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")

@@ -1,9 +1,8 @@
-# Makes a small archive pair in WORK and runs the real binary KESTOVAR on it: add three
-# files (one of them twice, so it replaces itself), extract two, delete one.
+# Runs the real binary KESTOVAR in WORK: create an archive pair from three files (one of
+# them twice, so it replaces itself), list it, extract two entries by name and the .bin
+# entries by pattern, delete one and list again.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/out")
-file(WRITE "${WORK}/demo.img" "")
-file(WRITE "${WORK}/demo.dir" "")
 file(WRITE "${WORK}/readme.txt" "Kestovar demo entry.\n")
 string(REPEAT "0123456789abcdef" 300 big)
 file(WRITE "${WORK}/texture.bin" "${big}")
@@ -19,9 +18,13 @@ function(run)
   endif()
 endfunction()
 
-run(demo.img /a readme.txt texture.bin model.bin readme.txt)
+run(demo.img /n readme.txt texture.bin model.bin readme.txt)
+run(demo.img /l)
 run(demo.img /x out readme.txt TEXTURE.BIN missing.txt)
+# No shell stands between this script and the program: the pattern arrives as written.
+run(demo.img /x out *.bin)
 run(demo.img /d model.bin)
+run(demo.img /l)
 file(SIZE "${WORK}/demo.img" imgSize)
 file(SIZE "${WORK}/demo.dir" dirSize)
 message(STATUS "demo.img is ${imgSize} bytes, demo.dir ${dirSize} bytes (two entries); "

@@ -1,9 +1,11 @@
 // Arbitrary DIR and IMG bytes, an arbitrary command and arbitrary name arguments, run
 // in-process on a pair in a temporary folder. Beyond the sanitizers' own findings, a run
-// must reach its end, the IMG file must keep every byte it had, and a run that only reads
-// (extraction, an invalid mode, too few arguments) must leave the pair as it was. What a
-// run may change is judged from the mode argument the program received, never from how
-// the harness drew it: a random string can spell a real mode.
+// must reach its end, the IMG file must keep every byte it had, a run that only reads
+// (extraction, listing, an invalid mode, too few arguments) must leave the pair as it was,
+// and nothing may appear in the folder but in the extraction folder, whatever names the
+// archive holds and whatever patterns are asked for. What a run may change is judged from
+// the mode argument the program received, never from how the harness drew it: a random
+// string can spell a real mode.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -64,40 +66,46 @@ enum class TEffect {
   ReadsOnly,  // both files stay as they were
   Appends,    // the IMG file keeps its bytes and may grow, the DIR file may change
   Removes,    // the IMG file stays as it was, the DIR file may only shrink
+  Creates,    // a new pair where there is none: over the harness's pair it must refuse
 };
 
 struct TModeRule {
   char letter;  // after '/' or '-', in lower case
   const char* name;
   TEffect effect;
+  bool needsName;  // runs only with a third argument
 };
 
 // The modes the program knows, by what they may change; a new mode is one more row.
 constexpr TModeRule kModeRules[] = {
-    {'a', "add", TEffect::Appends},
-    {'x', "extract", TEffect::ReadsOnly},
-    {'d', "delete", TEffect::Removes},
+    {'a', "add", TEffect::Appends, true},     {'x', "extract", TEffect::ReadsOnly, true},
+    {'d', "delete", TEffect::Removes, true},  {'l', "list", TEffect::ReadsOnly, false},
+    {'n', "create", TEffect::Creates, false},
 };
 
-constexpr TModeRule kInvalidMode = {'\0', "an invalid mode", TEffect::ReadsOnly};
-constexpr TModeRule kTooFewArguments = {'\0', "a run with too few arguments", TEffect::ReadsOnly};
+constexpr TModeRule kInvalidMode = {'\0', "an invalid mode", TEffect::ReadsOnly, true};
+constexpr TModeRule kTooFewArguments = {'\0', "a run with too few arguments", TEffect::ReadsOnly,
+                                        true};
 
 // The rule for the command line as the program received it: the IMG file's path, the mode,
-// then at least one more argument before anything is opened. Letter case is ignored in
-// ASCII only, as the program does.
+// then, for the modes that need a name, at least one more argument before anything is
+// opened. Letter case is ignored in ASCII only, as the program does.
 const TModeRule& RuleFor(const std::vector<std::string>& arguments) {
-  if (arguments.size() < 3)
+  if (arguments.size() < 2)
     return kTooFewArguments;
+  const TModeRule* found = &kInvalidMode;
   const std::string& mode = arguments[1];
-  if (mode.size() != 2 || (mode[0] != '/' && mode[0] != '-'))
-    return kInvalidMode;
-  const char letter =
-      mode[1] >= 'A' && mode[1] <= 'Z' ? static_cast<char>(mode[1] - 'A' + 'a') : mode[1];
-  for (const TModeRule& rule : kModeRules) {
-    if (rule.letter == letter)
-      return rule;
+  if (mode.size() == 2 && (mode[0] == '/' || mode[0] == '-')) {
+    const char letter =
+        mode[1] >= 'A' && mode[1] <= 'Z' ? static_cast<char>(mode[1] - 'A' + 'a') : mode[1];
+    for (const TModeRule& rule : kModeRules) {
+      if (rule.letter == letter)
+        found = &rule;
+    }
   }
-  return kInvalidMode;
+  if (arguments.size() < 3 && found->needsName)
+    return kTooFewArguments;
+  return *found;
 }
 
 // The list the program gets from a command line holding `words`: each one handed over as a
@@ -152,9 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directories(work / "src");
   fs::create_directories(work / "out");
 
-  static const char* const kModes[] = {"/a", "-X", "/d", "/x"};
-  const int modeChoice = input.ConsumeIntegralInRange(0, 4);
-  const std::string mode = modeChoice < 4 ? kModes[modeChoice] : input.ConsumeRandomLengthString(4);
+  static const char* const kModes[] = {"/a", "-X", "/d", "/x", "/l", "-N"};
+  constexpr int kModeCount = static_cast<int>(std::size(kModes));
+  const int modeChoice = input.ConsumeIntegralInRange(0, kModeCount);
+  const std::string mode =
+      modeChoice < kModeCount ? kModes[modeChoice] : input.ConsumeRandomLengthString(4);
   // How the arguments are drawn only; what the run may change comes from RuleFor below.
   const bool drewAdd = modeChoice == 0, drewExtract = modeChoice == 1 || modeChoice == 3;
   const std::string dir = input.ConsumeRandomLengthString(2048);
@@ -205,7 +215,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(imgAfter == img, "the IMG file changed");
       check(dirAfter.size() <= dir.size(), "the DIR file grew");
       break;
+    case TEffect::Creates:
+      check(imgAfter == img, "a create changed the existing IMG file");
+      check(dirAfter == dir, "a create changed the existing DIR file");
+      break;
   }
+  // Extraction writes into out/ and nowhere else, and only files, whatever the names.
+  for (const fs::directory_entry& item : fs::directory_iterator(work)) {
+    const std::string name = item.path().filename().string();
+    check(name == "pack.img" || name == "pack.dir" || name == "src" || name == "out",
+          "a file appeared outside the extraction folder");
+  }
+  for (const fs::directory_entry& item : fs::directory_iterator(work / "out"))
+    check(item.is_regular_file(), "something other than a file appeared in the extraction folder");
   check(dirAfter.size() % 32 == 0 || dirAfter == dir,
         "the DIR file was rewritten but is not whole records");
   bool reopened = false;

@@ -34,6 +34,23 @@ void TConsoleOutput::WriteLine(const std::string& text) {
     Flush();
 }
 
+void TConsoleOutput::WriteLines(std::string_view lines) {
+  const char* data = lines.data();
+  std::size_t count = lines.size();
+  if (used_ > 0) {
+    const std::size_t take = std::min(count, kBufferSize - used_);
+    Append(data, take);
+    data += take;
+    count -= take;
+  }
+  const std::size_t whole = count - count % kBufferSize;
+  if (whole > 0)
+    WriteOut(data, whole);
+  Append(data + whole, count - whole);
+  if (lineByLine_)
+    Flush();
+}
+
 void TConsoleOutput::Flush() {
   if (used_ == 0)
     return;

@@ -423,6 +423,10 @@ std::size_t FindLastOf(const std::string& path, const char* set) {
   return path.find_last_of(set);
 }
 
+bool IsSpecialFileName(const std::string&) {
+  return false;
+}
+
 void PrepareProcess() {
   ::signal(SIGPIPE, SIG_IGN);
   // A standard descriptor that is closed gets /dev/null opened read-only in its place:

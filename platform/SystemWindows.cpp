@@ -410,6 +410,25 @@ std::size_t FindLastOf(const std::string& path, const char* set) {
   return last;
 }
 
+bool IsSpecialFileName(const std::string& name) {
+  if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+    return true;
+  // A device name counts whatever follows its first dot, and blanks before that dot are
+  // dropped too: "nul.txt" and "CON .log" are the devices.
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ')
+    stem.pop_back();
+  for (char& c : stem) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
+      stem == "CONOUT$")
+    return true;
+  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
 void PrepareProcess() {
   // A missing floppy or a failing drive must give an error number, never a dialog box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "System.h"
 
@@ -11,6 +12,15 @@ class TTextOutput {
   virtual ~TTextOutput() = default;
   // Writes `text` and a CR LF, byte for byte. A failure raises EInOutError.
   virtual void WriteLine(const std::string& text) = 0;
+  // Writes whole lines, each already ending in CR LF, as WriteLine would write them one
+  // by one. For a run of lines with nothing done between them, which an output may pass
+  // on in fewer, larger writes.
+  virtual void WriteLines(std::string_view lines) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = lines.find("\r\n", start)) != std::string_view::npos;
+         start = end + 2)
+      WriteLine(std::string(lines.substr(start, end - start)));
+  }
   // Writes whatever is still held back. A failure raises EInOutError.
   virtual void Flush() = 0;
 };
@@ -21,6 +31,9 @@ class TConsoleOutput : public TTextOutput {
  public:
   explicit TConsoleOutput(os::TSystem& system);
   void WriteLine(const std::string& text) override;
+  // The same bytes in the same order as line by line, but every whole buffer's worth of
+  // them in one write.
+  void WriteLines(std::string_view lines) override;
   void Flush() override;
 
  private:

@@ -142,8 +142,10 @@ TEST_F(ArchiveTest, CreateNewMakesBothFilesAndNeverTouchesExistingOnes) {
   {
     TVYX3Archive fresh(system_, dir_ / "new.img", true);
     EXPECT_EQ(fresh.EntryCount(), 0);
+    // Held from the start, like a pair that was opened.
+    EXPECT_THROW(TVYX3Archive(system_, dir_ / "new.img", false), EFOpenError);
   }
-  // Read once the archive lets go: where share modes exist it keeps everyone else out.
+  // Read once the archive is gone: where share modes exist it keeps this process out too.
   EXPECT_EQ(test::ReadFile(dir_ / "new.img"), "");
   EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "");
 }

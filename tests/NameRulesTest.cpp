@@ -184,6 +184,102 @@ TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
   }
 }
 
+// `*` any run of bytes, none included, `?` exactly one byte, letters without regard to
+// ASCII case; the whole name text must be matched, not a part of it.
+struct TPatternCase {
+  std::string pattern;
+  std::string text;
+  bool matches;
+};
+
+class NameMatchesPatternTest : public testing::TestWithParam<TPatternCase> {};
+
+TEST_P(NameMatchesPatternTest, MatchesTheWholeNameText) {
+  EXPECT_EQ(NameMatchesPattern(GetParam().pattern, GetParam().text), GetParam().matches)
+      << "'" << GetParam().pattern << "' vs '" << GetParam().text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, NameMatchesPatternTest,
+    testing::Values(
+        TPatternCase{"*", "", true}, TPatternCase{"*", "texture.bin", true},
+        TPatternCase{"?", "", false}, TPatternCase{"?", "x", true}, TPatternCase{"?", "xy", false},
+        TPatternCase{"*.*", "texture.bin", true}, TPatternCase{"*.*", "readme", false},
+        TPatternCase{"*.*", ".", true}, TPatternCase{"*.bin", "texture.bin", true},
+        TPatternCase{"*.bin", "texture.bin2", false}, TPatternCase{"*.bin", ".bin", true},
+        TPatternCase{"tex*", "texture.bin", true}, TPatternCase{"tex*", "atexture.bin", false},
+        TPatternCase{"*ure*", "texture.bin", true}, TPatternCase{"t?xture.*", "TEXTURE.BIN", true},
+        TPatternCase{"T*.BIN", "texture.bin", true}, TPatternCase{"model?.bin", "model.bin", false},
+        TPatternCase{"**", "a", true}, TPatternCase{"*?", "", false}, TPatternCase{"*?", "a", true},
+        TPatternCase{"?*?", "ab", true}, TPatternCase{"?*?", "a", false},
+        // The first place where the rest fits is not always the right one.
+        TPatternCase{"*ab", "aab", true}, TPatternCase{"*ab*cd", "abxabxcd", true},
+        TPatternCase{"a*b*c", "aXbYbZc", true}, TPatternCase{"a*b*c", "aXbYbZcd", false},
+        TPatternCase{"*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaa", false},
+        // A `*` or `?` in the name text is a byte like any other.
+        TPatternCase{"a?c", "a*c", true}, TPatternCase{"a*", "a*", true},
+        // Only a-z fold, as for names.
+        TPatternCase{"[*", "{x", false}, TPatternCase{"\xc9*", "\xe9x", false},
+        TPatternCase{"\xe9?", "\xe9\xff", true}));
+
+// A pattern is trimmed like a request but never cut: it is not stored, and a `*` after
+// the 24th byte still counts.
+TEST(PatternTextTest, IsTrimmedButNotCut) {
+  EXPECT_TRUE(IsNamePattern("*.bin"));
+  EXPECT_TRUE(IsNamePattern("model?"));
+  EXPECT_FALSE(IsNamePattern("model.bin"));
+  EXPECT_EQ(PatternText("  *.bin\t"), "*.bin");
+  const std::string longPattern = "abcdefghijklmnopqrstuvwxyz*";
+  EXPECT_EQ(PatternText(longPattern), longPattern);
+  EXPECT_FALSE(NameMatchesPattern(PatternText(longPattern), "abcdefghijklmnopqrstuvwx"));
+}
+
+// What a name the archive chose must not be to become a file in the target folder.
+struct TSafeNameCase {
+  std::string name;
+  bool safe;
+  test::TOn on = test::TOn::Both;
+};
+
+class SafeFileNameTest : public testing::TestWithParam<TSafeNameCase> {};
+
+TEST_P(SafeFileNameTest, RefusesNamesThatLeaveTheFolderOrAreNoPlainFile) {
+  EXPECT_EQ(IsSafeFileName(GetParam().name), GetParam().safe) << "'" << GetParam().name << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SafeFileNameTest,
+                         testing::ValuesIn(test::RowsHere<TSafeNameCase>({
+                             {"texture.bin", true},
+                             {"my file.bin", true},
+                             {"caf\xe9", true},
+                             {"...", true, test::TOn::Posix},
+                             {"", false},
+                             {".", false},
+                             {"..", false},
+                             {"../up.txt", false},
+                             {"a/b", false},
+                             {"a\\b", false},
+                             {"c:x", false},
+                             {"tab\tin", false},
+                             {"del\x7f", false},
+                             {"CON", true, test::TOn::Posix},
+                             {"CON", false, test::TOn::Windows},
+                             {"nul.txt", false, test::TOn::Windows},
+                             {"Com1.log", false, test::TOn::Windows},
+                             {"lpt9", false, test::TOn::Windows},
+                             {"aux.tar.gz", false, test::TOn::Windows},
+                             {"prn .txt", false, test::TOn::Windows},
+                             {"conout$", false, test::TOn::Windows},
+                             {"trail.", false, test::TOn::Windows},
+                             {"...", false, test::TOn::Windows},
+                             {"trail.", true, test::TOn::Posix},
+                             {"COM0", true},
+                             {"LPT10", true},
+                             {"console", true},
+                             {"xcon", true},
+                         })));
+
+
 struct TPathCase {
   std::string path;
   std::string expected;

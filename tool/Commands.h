@@ -23,6 +23,7 @@ struct TCommandContext {
 void RunAddCommand(TCommandContext& context);
 void RunExtractCommand(TCommandContext& context);
 void RunDeleteCommand(TCommandContext& context);
+void RunListCommand(TCommandContext& context);
 void RunRebuildCommand(TCommandContext& context);
 
 // Runs the one file operation of an argument; a failure of the Exception family (memory

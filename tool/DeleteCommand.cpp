@@ -3,7 +3,10 @@
 // Every name is looked up in the table as the earlier names left it, its matches marked,
 // and the directory rewritten once at the end. The lines come after that rewrite, since
 // each one reports a removal that is only true once the DIR file says so.
+#include <unordered_set>
+
 #include "Commands.h"
+#include "EntryNames.h"
 #include "FileNames.h"
 
 void RunDeleteCommand(TCommandContext& context) {
@@ -19,21 +22,42 @@ void RunDeleteCommand(TCommandContext& context) {
   std::vector<std::string> requested;
   for (std::size_t i = 2; i < arguments.size(); ++i)
     requested.push_back(FileNamePart(arguments[i]));
-  const std::vector<std::string_view> names(requested.begin(), requested.end());
-  const std::vector<std::vector<std::int32_t>> found = archive.FindByNames(names);
+  // The typed names are looked up together, in one pass over the table.
+  std::vector<std::string_view> typed;
+  for (const std::string& name : requested) {
+    if (!IsNamePattern(name))
+      typed.push_back(name);
+  }
+  const std::vector<std::vector<std::int32_t>> found = archive.FindByNames(typed);
+  std::size_t nextTyped = 0;
   std::vector<bool> removed(requested.size(), false);
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    for (std::int32_t position : found[i]) {
+  // A pattern reports each distinct name text it removed, in directory order.
+  std::vector<std::vector<std::string>> removedTexts(requested.size());
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    const bool pattern = IsNamePattern(requested[i]);
+    std::vector<std::int32_t> patternMatches;
+    if (pattern)
+      patternMatches = archive.FindByPattern(requested[i]);
+    const std::vector<std::int32_t>& positions = pattern ? patternMatches : found[nextTyped++];
+    std::unordered_set<std::string> seen;
+    for (std::int32_t position : positions) {
       if (archive.IsMarked(position))
         continue;  // an earlier name of this run removed it
       archive.MarkDeleted(position);
       removed[i] = true;
+      if (pattern && seen.insert(archive.EntryName(position)).second)
+        removedTexts[i].push_back(archive.EntryName(position));
     }
   }
   archive.PurgeDeleted();
   for (std::size_t i = 0; i < requested.size(); ++i) {
-    context.Out.WriteLine(
-        (removed[i] ? "SUCCESS: Removed From Archive: " : "ERROR: Not Found In Archive: ") +
-        requested[i]);
+    if (!removed[i]) {
+      context.Out.WriteLine("ERROR: Not Found In Archive: " + requested[i]);
+    } else if (removedTexts[i].empty()) {
+      context.Out.WriteLine("SUCCESS: Removed From Archive: " + requested[i]);
+    } else {
+      for (const std::string& text : removedTexts[i])
+        context.Out.WriteLine("SUCCESS: Removed From Archive: " + text);
+    }
   }
 }

@@ -1,9 +1,9 @@
 #include "Driver.h"
 
-#include <cstdint>
 #include <memory>
 
 #include "Commands.h"
+#include "DirPath.h"
 #include "VyxArchive.h"
 
 namespace {
@@ -34,6 +34,13 @@ void PrintUsage(TTextOutput& out) {
   out.WriteLine("");
   out.WriteLine("  Delete File:");
   out.WriteLine("    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]");
+  // Scripts read the eleven lines above; the modes added since come after them.
+  out.WriteLine("");
+  out.WriteLine("  List Files:");
+  out.WriteLine("    Usage: Kestovar <IMG-FILE> /l [ <NAME> ... ]");
+  out.WriteLine("");
+  out.WriteLine("  Create Archive:");
+  out.WriteLine("    Usage: Kestovar <IMG-FILE> /n [ <FILENAME> ... ]");
   out.WriteLine("");
   out.WriteLine("  Rebuild Archive:");
   out.WriteLine("    Usage: Kestovar <IMG-FILE> /r");
@@ -47,65 +54,116 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// 0 = no command, 1 = add, 2 = extract, 3 = delete, 4 = rebuild.
-std::uint8_t SelectMode(const std::string& argument, TTextOutput& out) {
+enum class TMode { None, Add, Extract, Delete, List, Create, Rebuild };
+
+// A slash or a hyphen and the mode's letter, in either case.
+TMode ModeOf(const std::string& argument) {
   const std::string mode = LowerAscii(argument);
-  if (mode == "/a" || mode == "-a") {
-    out.WriteLine("SUCCESS: Add Mode Selected");
-    return 1;
+  if (mode.size() != 2 || (mode[0] != '/' && mode[0] != '-'))
+    return TMode::None;
+  switch (mode[1]) {
+    case 'a':
+      return TMode::Add;
+    case 'x':
+      return TMode::Extract;
+    case 'd':
+      return TMode::Delete;
+    case 'l':
+      return TMode::List;
+    case 'n':
+      return TMode::Create;
+    case 'r':
+      return TMode::Rebuild;
+    default:
+      return TMode::None;
   }
-  if (mode == "/x" || mode == "-x") {
-    out.WriteLine("SUCCESS: Extract Mode Selected");
-    return 2;
-  }
-  if (mode == "/d" || mode == "-d") {
-    out.WriteLine("SUCCESS: Delete Mode Selected");
-    return 3;
-  }
-  if (mode == "/r" || mode == "-r") {
-    out.WriteLine("SUCCESS: Rebuild Mode Selected");
-    return 4;
-  }
-  out.WriteLine("ERROR: Invalid Mode Specified");
-  return 0;
 }
 
-// Opens the archive, runs the selected command and closes the archive again.
-void RunOnArchive(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,
-                  bool& showUsage) {
-  const std::string& imgPath = arguments[0];
-  if (!system.IsFile(imgPath)) {
-    out.WriteLine("ERROR: Cannot Find Archive: " + imgPath);
-    out.WriteLine("");
-    return;
+void AnnounceMode(TMode mode, TTextOutput& out) {
+  switch (mode) {
+    case TMode::Add:
+      out.WriteLine("SUCCESS: Add Mode Selected");
+      break;
+    case TMode::Extract:
+      out.WriteLine("SUCCESS: Extract Mode Selected");
+      break;
+    case TMode::Delete:
+      out.WriteLine("SUCCESS: Delete Mode Selected");
+      break;
+    case TMode::List:
+      out.WriteLine("SUCCESS: List Mode Selected");
+      break;
+    case TMode::Create:
+      out.WriteLine("SUCCESS: Create Mode Selected");
+      break;
+    case TMode::Rebuild:
+      out.WriteLine("SUCCESS: Rebuild Mode Selected");
+      break;
+    case TMode::None:
+      out.WriteLine("ERROR: Invalid Mode Specified");
+      break;
   }
-  std::unique_ptr<TVYX3Archive> archive;
-  bool opened =
-      GuardedStep([&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, false); });
-  if (!opened) {
-    out.WriteLine("ERROR: Cannot Open Archive: " + imgPath);
-    out.WriteLine("");
-    return;
-  }
-  out.WriteLine("SUCCESS: Archive Opened Successfully");
-  const std::uint8_t Mode = SelectMode(arguments[1], out);
-  TCommandContext context{system, *archive, arguments, out, showUsage};
-  switch (Mode) {
-    case 1:
+}
+
+void RunCommand(TMode mode, TCommandContext& context) {
+  switch (mode) {
+    case TMode::Add:
+    case TMode::Create:  // a new archive gets its files as an add puts them in
       RunAddCommand(context);
       break;
-    case 2:
+    case TMode::Extract:
       RunExtractCommand(context);
       break;
-    case 3:
+    case TMode::Delete:
       RunDeleteCommand(context);
       break;
-    case 4:
+    case TMode::List:
+      RunListCommand(context);
+      break;
+    case TMode::Rebuild:
       RunRebuildCommand(context);
       break;
-    default:
+    case TMode::None:
       break;
   }
+}
+
+// Opens the archive (creates it, in the create mode), runs the selected command and closes
+// the archive again.
+void RunOnArchive(os::TSystem& system, const std::vector<std::string>& arguments, TMode mode,
+                  TTextOutput& out, bool& showUsage) {
+  const std::string& imgPath = arguments[0];
+  std::unique_ptr<TVYX3Archive> archive;
+  if (mode == TMode::Create) {
+    // Neither file of the pair may be there: an existing pair is never even opened. The
+    // exclusive create then also refuses a file that appears meanwhile.
+    const bool created =
+        !system.Exists(imgPath) && !system.Exists(DirPathFor(imgPath)) &&
+        GuardedStep([&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, true); });
+    if (!created) {
+      out.WriteLine("ERROR: Cannot Create Archive: " + imgPath);
+      out.WriteLine("");
+      return;
+    }
+    out.WriteLine("SUCCESS: Archive Created Successfully");
+  } else {
+    if (!system.IsFile(imgPath)) {
+      out.WriteLine("ERROR: Cannot Find Archive: " + imgPath);
+      out.WriteLine("");
+      return;
+    }
+    const bool opened =
+        GuardedStep([&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, false); });
+    if (!opened) {
+      out.WriteLine("ERROR: Cannot Open Archive: " + imgPath);
+      out.WriteLine("");
+      return;
+    }
+    out.WriteLine("SUCCESS: Archive Opened Successfully");
+  }
+  AnnounceMode(mode, out);
+  TCommandContext context{system, *archive, arguments, out, showUsage};
+  RunCommand(mode, context);
   archive.reset();
   out.WriteLine("SUCCESS: Archive Closed Successfully");
   out.WriteLine("");
@@ -116,13 +174,13 @@ void RunOnArchive(os::TSystem& system, const std::vector<std::string>& arguments
 void RunDriver(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out) {
   PrintBanner(out);
   bool ShowUsage = true;
-  // The rebuild mode needs nothing beyond the archive and itself.
-  const bool enough = arguments.size() >= 3 ||
-                      (arguments.size() == 2 &&
-                       (LowerAscii(arguments[1]) == "/r" || LowerAscii(arguments[1]) == "-r"));
-  if (enough) {
+  // The mode is known before the archive is looked at: a create wants no file there, and
+  // listing, creating and rebuilding need no name, so two arguments are enough for them.
+  const TMode mode = arguments.size() >= 2 ? ModeOf(arguments[1]) : TMode::None;
+  const bool twoAreEnough = mode == TMode::List || mode == TMode::Create || mode == TMode::Rebuild;
+  if (arguments.size() >= 3 || (arguments.size() == 2 && twoAreEnough)) {
     PrintStatusHeader(out);
-    RunOnArchive(system, arguments, out, ShowUsage);
+    RunOnArchive(system, arguments, mode, out, ShowUsage);
   }
   if (ShowUsage)
     PrintUsage(out);

@@ -1,5 +1,8 @@
 // Copies named entries into files of the same name in a target directory.
+#include <unordered_map>
+
 #include "Commands.h"
+#include "EntryNames.h"
 #include "FileNames.h"
 
 namespace {
@@ -24,9 +27,11 @@ void CheckExistingTarget(const TVYX3Archive& archive, const os::TTargetFacts& ta
 // The entry is first written whole to a fresh file, so a failed read of the archive leaves
 // whatever was at the target as it was. A new or singly linked target then has that file
 // renamed over it, with the old file's access rights; a file with other hard links is
-// rewritten in place from it, so that every link keeps seeing the same file.
+// rewritten in place from it, so that every link keeps seeing the same file. Without
+// `throughLinks`, a target reached through a symbolic link is refused: the link could
+// lead out of the target folder.
 void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t position,
-                   const std::string& directory, const std::string& targetPath) {
+                   const std::string& directory, const std::string& targetPath, bool throughLinks) {
   os::TTargetFacts target;
   if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
     throw EFCreateError(status);
@@ -34,6 +39,8 @@ void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t posi
     CheckExistingTarget(archive, target, targetPath);
   // Through a symbolic link, the file it leads to is the one replaced.
   const bool throughLink = target.Exists && target.RealPath != targetPath;
+  if (throughLink && !throughLinks)
+    throw EFCreateError("Cannot replace file \"" + targetPath + "\". It is a link");
   const std::string& finalPath = throughLink ? target.RealPath : targetPath;
   std::unique_ptr<TFileStream> temporary =
       TFileStream::CreateTemporary(system, throughLink ? target.RealDirectory : directory);
@@ -65,6 +72,42 @@ void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t posi
   }
 }
 
+// A pattern extracts every name it matches, once per name (names that fold alike are one),
+// into a file bearing the name text of the entry written: the last of that name, as for a
+// typed name. The archive chose these names, so one that could land anywhere but in the
+// target folder is refused.
+void ExtractMatches(TCommandContext& context, const std::string& directory,
+                    const std::string& pattern) {
+  TVYX3Archive& archive = context.Archive;
+  const std::vector<std::int32_t> matches = archive.FindByPattern(pattern);
+  if (matches.empty()) {
+    context.Out.WriteLine("ERROR: Not Found In Archive: " + pattern);
+    return;
+  }
+  std::vector<std::int32_t> lastOfName;  // in order of each name's first appearance
+  std::unordered_map<std::string, std::size_t> nameAt;
+  for (std::int32_t position : matches) {
+    const auto [name, isNew] =
+        nameAt.emplace(FoldedName(archive.EntryName(position)), lastOfName.size());
+    if (isNew)
+      lastOfName.push_back(position);
+    else
+      lastOfName[name->second] = position;
+  }
+  for (std::int32_t position : lastOfName) {
+    const std::string name = archive.EntryName(position);
+    if (!IsSafeFileName(name)) {
+      context.Out.WriteLine("ERROR: Unsafe Name In Archive: " + name);
+      continue;
+    }
+    const bool extracted = GuardedStep([&] {
+      ExtractToFile(context.System, archive, position, directory, directory + name, false);
+    });
+    context.Out.WriteLine(
+        (extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") + name);
+  }
+}
+
 }  // namespace
 
 void RunExtractCommand(TCommandContext& context) {
@@ -82,17 +125,28 @@ void RunExtractCommand(TCommandContext& context) {
   std::vector<std::string> requested;
   for (std::size_t i = 3; i < arguments.size(); ++i)
     requested.push_back(FileNamePart(arguments[i]));
-  const std::vector<std::string_view> names(requested.begin(), requested.end());
-  const std::vector<std::vector<std::int32_t>> found = context.Archive.FindByNames(names);
-  for (std::size_t i = 0; i < requested.size(); ++i) {
-    const std::string& name = requested[i];
-    if (found[i].empty()) {
+  // The typed names are looked up together, in one pass over the table.
+  std::vector<std::string_view> typed;
+  for (const std::string& name : requested) {
+    if (!IsNamePattern(name))
+      typed.push_back(name);
+  }
+  const std::vector<std::vector<std::int32_t>> found = context.Archive.FindByNames(typed);
+  std::size_t nextTyped = 0;
+  for (const std::string& name : requested) {
+    if (IsNamePattern(name)) {
+      ExtractMatches(context, directory, name);
+      continue;
+    }
+    const std::vector<std::int32_t>& positions = found[nextTyped++];
+    if (positions.empty()) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
       continue;
     }
     // The last matching entry in the directory wins.
     const bool extracted = GuardedStep([&] {
-      ExtractToFile(context.System, context.Archive, found[i].back(), directory, directory + name);
+      ExtractToFile(context.System, context.Archive, positions.back(), directory, directory + name,
+                    true);
     });
     context.Out.WriteLine(
         (extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") + name);

@@ -17,3 +17,14 @@ std::string DirectoryPathWithSeparator(const std::string& path) {
     return path;
   return path + separator[0];
 }
+
+bool IsSafeFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..")
+    return false;
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':' || byte < 32 || byte == 127)
+      return false;
+  }
+  return !os::IsSpecialFileName(name);
+}

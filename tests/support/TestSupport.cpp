@@ -105,6 +105,12 @@ std::vector<std::string> UsageLines() {
           "  Delete File:",
           "    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]",
           "",
+          "  List Files:",
+          "    Usage: Kestovar <IMG-FILE> /l [ <NAME> ... ]",
+          "",
+          "  Create Archive:",
+          "    Usage: Kestovar <IMG-FILE> /n [ <FILENAME> ... ]",
+          "",
           "  Rebuild Archive:",
           "    Usage: Kestovar <IMG-FILE> /r"};
 }

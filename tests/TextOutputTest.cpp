@@ -1,0 +1,74 @@
+// Standard output through the 128-byte buffer: a run of lines handed over at once leaves
+// as the same bytes, cut at the same buffer boundaries, only in fewer writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FaultSystem.h"
+#include "TextOutput.h"
+
+namespace {
+
+// Keeps standard output in memory and the length of every write.
+class TWriteRecorder : public test::TFaultSystem {
+ public:
+  TWriteRecorder() : TFaultSystem(os::PlatformSystem()) { CaptureStandardStreams(); }
+  os::TStatus WriteStdout(const char* data, std::size_t count) override {
+    writes.push_back(count);
+    return TFaultSystem::WriteStdout(data, count);
+  }
+  std::vector<std::size_t> writes;
+};
+
+std::string Line(std::size_t length, char c) {
+  return std::string(length, c);
+}
+
+TEST(TextOutputTest, LinesWrittenTogetherLeaveAsTheSameBytesInWholeBuffers) {
+  struct TCase {
+    const char* label;
+    std::size_t before;                // length of a line written alone first; 0 for none
+    std::vector<std::size_t> lengths;  // the lines written together
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {"Nothing", 0, {}},
+           {"LessThanABuffer", 0, {10, 20}},
+           {"TopsUpAPartBuffer", 50, {70}},
+           {"ExactlyOneBuffer", 0, {126}},
+           {"ManyBuffersAfterAPartOne", 30, {300, 1000, 0, 5000}},
+       }) {
+    SCOPED_TRACE(c.label);
+    TWriteRecorder together, oneByOne;
+    TConsoleOutput togetherOut(together), oneByOneOut(oneByOne);
+    std::string block;
+    if (c.before > 0) {
+      togetherOut.WriteLine(Line(c.before, 'b'));
+      oneByOneOut.WriteLine(Line(c.before, 'b'));
+    }
+    for (std::size_t i = 0; i < c.lengths.size(); ++i) {
+      const std::string line = Line(c.lengths[i], static_cast<char>('c' + i));
+      block += line + "\r\n";
+      oneByOneOut.WriteLine(line);
+    }
+    togetherOut.WriteLines(block);
+    togetherOut.WriteLine("after");
+    oneByOneOut.WriteLine("after");
+    togetherOut.Flush();
+    oneByOneOut.Flush();
+
+    EXPECT_EQ(together.Stdout(), oneByOne.Stdout());
+    EXPECT_LE(together.writes.size(), oneByOne.writes.size());
+    // Every write but the final flush ends on a buffer boundary.
+    std::size_t end = 0;
+    for (std::size_t i = 0; i + 1 < together.writes.size(); ++i) {
+      end += together.writes[i];
+      EXPECT_EQ(end % 128, 0u) << "write " << i;
+    }
+    if (together.Stdout().size() > 2 * 128) {
+      EXPECT_LT(together.writes.size(), oneByOne.writes.size());
+    }
+  }
+}
+
+}  // namespace
