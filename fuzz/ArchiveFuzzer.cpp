@@ -67,6 +67,7 @@ enum class TEffect {
   Appends,    // the IMG file keeps its bytes and may grow, the DIR file may change
   Removes,    // the IMG file stays as it was, the DIR file may only shrink
   Creates,    // a new pair where there is none: over the harness's pair it must refuse
+  Rebuilds,   // the same records with the same data, the IMG file packed; or nothing
 };
 
 struct TModeRule {
@@ -80,8 +81,12 @@ struct TModeRule {
 constexpr TModeRule kModeRules[] = {
     {'a', "add", TEffect::Appends, true},     {'x', "extract", TEffect::ReadsOnly, true},
     {'d', "delete", TEffect::Removes, true},  {'l', "list", TEffect::ReadsOnly, false},
-    {'n', "create", TEffect::Creates, false},
+    {'n', "create", TEffect::Creates, false}, {'r', "rebuild", TEffect::Rebuilds, false},
 };
+
+// A rebuild with anything after its mode is refused before it changes anything.
+constexpr TModeRule kRebuildRefused = {'r', "a rebuild with further arguments", TEffect::ReadsOnly,
+                                       false};
 
 constexpr TModeRule kInvalidMode = {'\0', "an invalid mode", TEffect::ReadsOnly, true};
 constexpr TModeRule kTooFewArguments = {'\0', "a run with too few arguments", TEffect::ReadsOnly,
@@ -105,6 +110,8 @@ const TModeRule& RuleFor(const std::vector<std::string>& arguments) {
   }
   if (arguments.size() < 3 && found->needsName)
     return kTooFewArguments;
+  if (found->effect == TEffect::Rebuilds && arguments.size() > 2)
+    return kRebuildRefused;
   return *found;
 }
 
@@ -137,6 +144,20 @@ std::string Printable(const std::string& text) {
 
 // Says which property broke, and for which command line, before aborting, so that a
 // finding is read from its log rather than from a debugger.
+// The bytes of the record at `at` of `dir`: its whole sectors, as far as `img` holds them.
+std::string EntryData(const std::string& img, const std::string& dir, std::size_t at) {
+  auto number = [&](std::size_t from) {
+    std::uint64_t value = 0;
+    for (int i = 3; i >= 0; --i)
+      value = value << 8 | static_cast<unsigned char>(dir[from + static_cast<std::size_t>(i)]);
+    return value;
+  };
+  const std::uint64_t begin = number(at) * 2048, length = number(at + 4) * 2048;
+  return begin >= img.size()
+             ? std::string()
+             : img.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length));
+}
+
 [[noreturn]] void Fail(const TModeRule& rule, const char* broken,
                        const std::vector<std::string>& arguments, const std::string& report) {
   std::fprintf(stderr, "kestovar_archive_fuzzer: %s: %s\n", rule.name, broken);
@@ -202,8 +223,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(status == 0 && report.empty(), "the run did not reach its end");
 
   const std::string imgAfter = Read(imgPath), dirAfter = Read(work / "pack.dir");
-  check(imgAfter.size() >= img.size() && imgAfter.compare(0, img.size(), img) == 0,
-        "bytes the IMG file had were changed or cut");
+  if (rule.effect != TEffect::Rebuilds) {
+    check(imgAfter.size() >= img.size() && imgAfter.compare(0, img.size(), img) == 0,
+          "bytes the IMG file had were changed or cut");
+  }
   switch (rule.effect) {
     case TEffect::ReadsOnly:
       check(imgAfter == img, "the IMG file changed");
@@ -218,6 +241,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case TEffect::Creates:
       check(imgAfter == img, "a create changed the existing IMG file");
       check(dirAfter == dir, "a create changed the existing DIR file");
+      break;
+    case TEffect::Rebuilds:
+      if (imgAfter == img && dirAfter == dir)
+        break;  // refused (an entry past the end) or already packed
+      check(dirAfter.size() == dir.size() / 32 * 32, "a rebuild changed the number of records");
+      check(imgAfter.size() <= img.size(), "a rebuild grew the IMG file");
+      for (std::size_t at = 0; at + 32 <= dirAfter.size(); at += 32) {
+        check(dirAfter.compare(at + 4, 28, dir, at + 4, 28) == 0,
+              "a rebuild changed a record beyond its first sector");
+        check(EntryData(imgAfter, dirAfter, at) == EntryData(img, dir, at),
+              "a rebuild changed an entry's data");
+      }
       break;
   }
   // Extraction writes into out/ and nowhere else, and only files, whatever the names.
