@@ -1,5 +1,6 @@
 // Packing the IMG file: every sector an entry covers, in order, with no gap between.
 #include <algorithm>
+#include <vector>
 
 #include "Exceptions.h"
 #include "VyxArchive.h"
@@ -15,6 +16,44 @@ struct TSegment {
 
 std::int64_t SectorsFor(std::int64_t bytes) {
   return (bytes + SectorSize - 1) / SectorSize;
+}
+
+// Writes the data of `segments`, in order and with no gap, to `target` at its position.
+void CopySegments(TFileStream& source, const std::vector<TSegment>& segments,
+                  std::int64_t imgLength, TFileStream& target) {
+  // Small runs are gathered through one window of the old file into one buffer of the new
+  // one, a window and a buffer a call instead of a call per run: a table of a million
+  // one-sector entries has hundreds of thousands of runs. A run as large as the window
+  // goes straight, inside the kernel where it can.
+  constexpr std::int64_t kWindow = std::int64_t{1} << 20;
+  std::vector<char> window(static_cast<std::size_t>(kWindow));
+  std::vector<char> gathered;
+  gathered.reserve(static_cast<std::size_t>(kWindow));
+  std::int64_t windowStart = 0, windowEnd = 0;  // the bytes of the old file in `window`
+  auto flush = [&] {
+    target.WriteBuffer(gathered.data(), gathered.size());
+    gathered.clear();
+  };
+  for (const TSegment& s : segments) {
+    const std::int64_t from = s.Start * SectorSize, length = (s.End - s.Start) * SectorSize;
+    if (length >= kWindow) {
+      flush();
+      source.Seek(from);
+      target.CopyFrom(source, length);
+      continue;
+    }
+    if (from < windowStart || from + length > windowEnd) {
+      windowStart = from;
+      windowEnd = from + std::min(kWindow, imgLength - from);
+      source.Seek(windowStart);
+      source.ReadBuffer(window.data(), static_cast<std::size_t>(windowEnd - windowStart));
+    }
+    if (static_cast<std::int64_t>(gathered.size()) + length > kWindow)
+      flush();
+    const char* run = window.data() + (from - windowStart);
+    gathered.insert(gathered.end(), run, run + length);
+  }
+  flush();
 }
 
 }  // namespace
@@ -59,8 +98,11 @@ std::int64_t TVYX3Archive::Rebuild() {
   if (packed)
     return 0;
 
-  std::vector<TArchiveEntry> rebuilt = Entries;
-  for (TArchiveEntry& e : rebuilt) {
+  // The table takes the new offsets, the old ones kept aside until the commit.
+  std::vector<std::uint32_t> oldOffsets;
+  oldOffsets.reserve(Entries.size());
+  for (TArchiveEntry& e : Entries) {
+    oldOffsets.push_back(e.Offset);
     if (e.Size == 0) {
       e.Offset = 0;  // covers nothing: any place is as good
       continue;
@@ -77,18 +119,13 @@ std::int64_t TVYX3Archive::Rebuild() {
     {
       TFileStream img(System, RebuiltImgPath, TFileStream::TMode::CreateExclusive);
       img.CopyAccessRightsOf(ImgPath);
-      for (const TSegment& s : segments) {
-        ImgStream->Seek(s.Start * SectorSize);
-        img.CopyFrom(*ImgStream, (s.End - s.Start) * SectorSize);
-      }
+      CopySegments(*ImgStream, segments, imgLength, img);
       img.Sync();
     }
     {
       TFileStream dir(System, RebuiltDirPath, TFileStream::TMode::CreateExclusive);
       dir.CopyAccessRightsOf(DirPath);
-      std::swap(Entries, rebuilt);
       WriteRecords(dir);
-      std::swap(Entries, rebuilt);
       dir.Sync();
     }
     SyncFolder(RebuiltImgPath);
@@ -96,13 +133,15 @@ std::int64_t TVYX3Archive::Rebuild() {
     { TFileStream mark(System, RebuildMarkPath, TFileStream::TMode::CreateExclusive); }
     SyncFolder(RebuildMarkPath);
   } catch (const Exception&) {
-    // Nothing was committed; what was written beside the pair goes again.
+    // Nothing was committed; what was written beside the pair goes again, and the table
+    // describes the old layout again.
     System.Remove(RebuiltImgPath);
     System.Remove(RebuiltDirPath);
     System.Remove(RebuildMarkPath);
+    for (std::size_t i = 0; i < Entries.size(); ++i)
+      Entries[i].Offset = oldOffsets[i];
     throw;
   }
-  Entries = std::move(rebuilt);
   Recover();  // swaps both files in, then removes the mark
   CommittedImgLength = ImgStream->Size();
   return freed;

@@ -64,6 +64,11 @@ TEST_P(RebuildLayoutTest, PacksTheImgFileAndKeepsEveryEntrysData) {
                                                   "SUCCESS: Archive Rebuilt: 0 Sectors Freed"}));
     EXPECT_TRUE(test::SameBytes(Img(), after.Img));
     EXPECT_TRUE(test::SameBytes(Dir(), after.Dir));
+    // And the list finds nothing left to free.
+    const std::vector<std::string> listed = test::Lines(Run({"pack.img", "/l"}).Stdout);
+    ASSERT_GE(listed.size(), 3u);
+    const std::string summary = listed[listed.size() - 3];
+    EXPECT_EQ(summary.substr(summary.rfind(", ") + 2), "0 Sectors Unreferenced") << summary;
   }
 }
 
