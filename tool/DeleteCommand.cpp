@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "Requests.h"
 
 void RunDeleteCommand(TCommandContext& context) {
   context.ShowUsage = false;
@@ -19,28 +20,15 @@ void RunDeleteCommand(TCommandContext& context) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + FileNamePart(arguments[i]));
     return;
   }
-  std::vector<std::string> requested;
-  for (std::size_t i = 2; i < arguments.size(); ++i)
-    requested.push_back(FileNamePart(arguments[i]));
-  // The typed names are looked up together, in one pass over the table.
-  std::vector<std::string_view> typed;
-  for (const std::string& name : requested) {
-    if (!IsNamePattern(name))
-      typed.push_back(name);
-  }
-  const std::vector<std::vector<std::int32_t>> found = archive.FindByNames(typed);
-  std::size_t nextTyped = 0;
+  const std::vector<std::string> requested = RequestedNames(arguments, 2);
+  const std::vector<std::vector<std::int32_t>> found = FindRequested(archive, requested);
   std::vector<bool> removed(requested.size(), false);
   // A pattern reports each distinct name text it removed, in directory order.
   std::vector<std::vector<std::string>> removedTexts(requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const bool pattern = IsNamePattern(requested[i]);
-    std::vector<std::int32_t> patternMatches;
-    if (pattern)
-      patternMatches = archive.FindByPattern(requested[i]);
-    const std::vector<std::int32_t>& positions = pattern ? patternMatches : found[nextTyped++];
     std::unordered_set<std::string> seen;
-    for (std::int32_t position : positions) {
+    for (std::int32_t position : found[i]) {
       if (archive.IsMarked(position))
         continue;  // an earlier name of this run removed it
       archive.MarkDeleted(position);

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "Requests.h"
 
 namespace {
 
@@ -77,9 +78,8 @@ void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t posi
 // typed name. The archive chose these names, so one that could land anywhere but in the
 // target folder is refused.
 void ExtractMatches(TCommandContext& context, const std::string& directory,
-                    const std::string& pattern) {
+                    const std::string& pattern, const std::vector<std::int32_t>& matches) {
   TVYX3Archive& archive = context.Archive;
-  const std::vector<std::int32_t> matches = archive.FindByPattern(pattern);
   if (matches.empty()) {
     context.Out.WriteLine("ERROR: Not Found In Archive: " + pattern);
     return;
@@ -122,23 +122,15 @@ void RunExtractCommand(TCommandContext& context) {
     context.Out.WriteLine("ERROR: Cannot Find Directory: " + directory);
     return;
   }
-  std::vector<std::string> requested;
-  for (std::size_t i = 3; i < arguments.size(); ++i)
-    requested.push_back(FileNamePart(arguments[i]));
-  // The typed names are looked up together, in one pass over the table.
-  std::vector<std::string_view> typed;
-  for (const std::string& name : requested) {
-    if (!IsNamePattern(name))
-      typed.push_back(name);
-  }
-  const std::vector<std::vector<std::int32_t>> found = context.Archive.FindByNames(typed);
-  std::size_t nextTyped = 0;
-  for (const std::string& name : requested) {
+  const std::vector<std::string> requested = RequestedNames(arguments, 3);
+  const std::vector<std::vector<std::int32_t>> found = FindRequested(context.Archive, requested);
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    const std::string& name = requested[i];
     if (IsNamePattern(name)) {
-      ExtractMatches(context, directory, name);
+      ExtractMatches(context, directory, name, found[i]);
       continue;
     }
-    const std::vector<std::int32_t>& positions = found[nextTyped++];
+    const std::vector<std::int32_t>& positions = found[i];
     if (positions.empty()) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
       continue;

@@ -4,7 +4,7 @@
 
 #include "Commands.h"
 #include "EntryNames.h"
-#include "FileNames.h"
+#include "Requests.h"
 
 namespace {
 
@@ -54,19 +54,11 @@ void RunListCommand(TCommandContext& context) {
   std::vector<bool> listed(count, arguments.size() == 2);
   std::vector<std::string> notFound;
   if (arguments.size() > 2) {
-    std::vector<std::string> requested;
-    for (std::size_t i = 2; i < arguments.size(); ++i)
-      requested.push_back(FileNamePart(arguments[i]));
-    std::vector<std::string_view> typed;
-    for (const std::string& name : requested) {
-      if (!IsNamePattern(name))
-        typed.push_back(name);
-    }
-    const std::vector<std::vector<std::int32_t>> found = archive.FindByNames(typed);
-    std::size_t nextTyped = 0;
-    for (const std::string& name : requested) {
-      const std::vector<std::int32_t> positions =
-          IsNamePattern(name) ? archive.FindByPattern(name) : found[nextTyped++];
+    const std::vector<std::string> requested = RequestedNames(arguments, 2);
+    const std::vector<std::vector<std::int32_t>> found = FindRequested(archive, requested);
+    for (std::size_t i = 0; i < requested.size(); ++i) {
+      const std::string& name = requested[i];
+      const std::vector<std::int32_t>& positions = found[i];
       if (positions.empty())
         notFound.push_back(name);
       for (std::int32_t position : positions)
