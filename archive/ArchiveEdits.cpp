@@ -5,14 +5,11 @@
 #include <new>
 
 #include "Exceptions.h"
-#include "Memory.h"
 #include "VyxArchive.h"
 
 namespace {
 
 constexpr std::int64_t kMaxSectorCount = std::numeric_limits<std::uint32_t>::max();
-// Records are encoded and written this many at a time.
-constexpr std::size_t kRecordsPerWrite = 32768;
 
 std::int64_t SectorsFor(std::int64_t bytes) {
   return (bytes + SectorSize - 1) / SectorSize;
@@ -40,21 +37,18 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
   const std::int64_t offset = SectorsFor(oldImgLength);
   if (sectors > kMaxSectorCount || offset > kMaxSectorCount)
     throw EOSError("Entry does not fit the archive format: \"" + name + "\"");
-  if (Entries.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+  if (EntryCount() == std::numeric_limits<std::int32_t>::max())
     throw EOutOfMemory("Directory is full");
   TArchiveEntry entry;
   entry.Offset = static_cast<std::uint32_t>(offset);
   entry.Size = static_cast<std::uint32_t>(sectors);
   std::memcpy(entry.Name, name.data(), std::min<std::size_t>(name.size(), NameLength));
-  entry.Index = static_cast<std::int32_t>(Entries.size());
+  entry.Index = EntryCount();
   try {
     // Room ahead of the data, so the table cannot fail to take the entry once it is
     // written; grown geometrically, as push_back would.
-    if (Entries.size() == Entries.capacity()) {
-      Entries.reserve(Entries.size() * 2 + 1);
-      os::PreferLargePages(Entries.data() + Entries.size(),
-                           (Entries.capacity() - Entries.size()) * sizeof(TArchiveEntry));
-    }
+    if (Added.size() == Added.capacity())
+      Added.reserve(Added.size() * 2 + 1);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
@@ -70,44 +64,43 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
       throw;
     }
   }
-  Entries.push_back(entry);
-  Appended = true;
+  Added.push_back(entry);
+}
+
+void TVYX3Archive::DropUncommittedData() {
+  RestoreLength(*ImgStream, CommittedImgLength);
 }
 
 void TVYX3Archive::MarkDeleted(std::int32_t index) {
   CheckIndex(index);
-  Entries[static_cast<std::size_t>(index)].Deleted = 1;
+  if (Marked.size() <= static_cast<std::size_t>(index))
+    Marked.resize(static_cast<std::size_t>(index) + 1);
+  Marked[static_cast<std::size_t>(index)] = true;
 }
 
 bool TVYX3Archive::IsMarked(std::int32_t index) const {
   CheckIndex(index);
-  return Entries[static_cast<std::size_t>(index)].Deleted != 0;
+  return MarkedAt(index);
 }
 
 void TVYX3Archive::PurgeDeleted() {
-  // Compact the table in one direction: every survivor moves to a lower position or stays.
-  const auto firstMarked = std::find_if(Entries.begin(), Entries.end(),
-                                        [](const TArchiveEntry& e) { return e.Deleted != 0; });
-  const bool marked = firstMarked != Entries.end();
-  const std::size_t first = static_cast<std::size_t>(firstMarked - Entries.begin());
-  Entries.erase(std::remove_if(firstMarked, Entries.end(),
-                               [](const TArchiveEntry& e) { return e.Deleted != 0; }),
-                Entries.end());
-  for (std::size_t i = first; i < Entries.size(); ++i)
-    Entries[i].Index = static_cast<std::int32_t>(i);
+  const bool marked = std::find(Marked.begin(), Marked.end(), true) != Marked.end();
   const bool remainder = DirStream->Size() % DirRecordSize != 0;
-  if (marked || Appended || remainder)
+  if (marked || !Added.empty() || remainder)
     CommitTable();
 }
 
 void TVYX3Archive::CommitTable() {
+  std::int32_t written = 0;
+  std::int64_t imgLength = 0;
   try {
     // The data first: no record may reach the disk before the sectors it points at.
+    imgLength = ImgStream->Size();
     ImgStream->Sync();
     TFileStream next(System, NewDirPath, TFileStream::TMode::CreateExclusive);
     try {
       next.CopyAccessRightsOf(DirPath);
-      WriteRecords(next);
+      written = WriteTable(next);
       next.Sync();
     } catch (const Exception&) {
       next.Close();
@@ -117,30 +110,69 @@ void TVYX3Archive::CommitTable() {
   } catch (const Exception&) {
     // The DIR file is still the old one, which points at none of the data appended since:
     // that data goes again.
-    RestoreLength(*ImgStream, CommittedImgLength);
+    DropUncommittedData();
     throw;
   }
+  // Once the new DIR file is in place, whatever fails after, the table is its records
+  // alone, and the data they point at is committed: nothing may cut it off any more.
+  const auto committed = [&] {
+    CommittedCount = written;
+    Added.clear();
+    Marked.clear();
+    CommittedImgLength = imgLength;
+  };
   try {
     SwapIn(NewDirPath, DirPath, DirStream);
   } catch (const Exception&) {
     if (System.Exists(NewDirPath)) {
       System.Remove(NewDirPath);
-      RestoreLength(*ImgStream, CommittedImgLength);
+      DropUncommittedData();
+    } else {
+      committed();  // only opening the new file failed
     }
     throw;
   }
-  // From here on the new DIR file is the one in place, whatever the folder sync says.
-  Appended = false;
-  CommittedImgLength = ImgStream->Size();
+  committed();
   SyncFolder(DirPath);
 }
 
-void TVYX3Archive::WriteRecords(TFileStream& target) const {
-  std::vector<unsigned char> records(std::min(Entries.size(), kRecordsPerWrite) * DirRecordSize);
-  for (std::size_t i = 0; i < Entries.size();) {
-    const std::size_t batch = std::min(Entries.size() - i, kRecordsPerWrite);
+std::int32_t TVYX3Archive::WriteTable(TFileStream& target) const {
+  // The DIR file's records go across as they are, a batch at a time, the marked ones left
+  // out; then the appended entries.
+  std::vector<unsigned char> records(std::size_t{kRecordsPerRead} * DirRecordSize);
+  std::int32_t written = 0;
+  for (std::int32_t first = 0; first < CommittedCount;) {
+    const std::int32_t batch = std::min(CommittedCount - first, kRecordsPerRead);
+    ReadRecords(first, batch, records.data());
+    std::size_t kept = 0;
+    for (std::int32_t i = 0; i < batch; ++i) {
+      if (MarkedAt(first + i))
+        continue;
+      if (kept != static_cast<std::size_t>(i))
+        std::memcpy(records.data() + kept * DirRecordSize,
+                    records.data() + static_cast<std::size_t>(i) * DirRecordSize, DirRecordSize);
+      ++kept;
+    }
+    target.WriteBuffer(records.data(), kept * DirRecordSize);
+    written += static_cast<std::int32_t>(kept);
+    first += batch;
+  }
+  std::vector<TArchiveEntry> added;
+  for (std::size_t i = 0; i < Added.size(); ++i) {
+    if (!MarkedAt(CommittedCount + static_cast<std::int32_t>(i)))
+      added.push_back(Added[i]);
+  }
+  WriteEntries(target, added);
+  return written + static_cast<std::int32_t>(added.size());
+}
+
+void TVYX3Archive::WriteEntries(TFileStream& target, const std::vector<TArchiveEntry>& entries) {
+  std::vector<unsigned char> records(std::min(entries.size(), std::size_t{kRecordsPerRead}) *
+                                     DirRecordSize);
+  for (std::size_t i = 0; i < entries.size();) {
+    const std::size_t batch = std::min(entries.size() - i, std::size_t{kRecordsPerRead});
     for (std::size_t j = 0; j < batch; ++j)
-      EncodeRecord(Entries[i + j], records.data() + j * DirRecordSize);
+      EncodeRecord(entries[i + j], records.data() + j * DirRecordSize);
     target.WriteBuffer(records.data(), batch * DirRecordSize);
     i += batch;
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "Memory.h"
 #include "VyxArchive.h"
 
 namespace {
@@ -60,19 +61,25 @@ void CopySegments(TFileStream& source, const std::vector<TSegment>& segments,
 
 std::int32_t TVYX3Archive::FirstEntryPastTheEnd() const {
   const std::int64_t imgLength = ImgStream->Size();
-  for (std::size_t i = 0; i < Entries.size(); ++i) {
-    const TArchiveEntry& e = Entries[i];
-    if (e.Size > 0 && SectorsToBytes(e.Offset) + SectorsToBytes(e.Size) > imgLength)
-      return static_cast<std::int32_t>(i);
-  }
-  return -1;
+  std::int32_t first = -1;
+  ForEachEntry([&](const TArchiveEntry& e) {
+    if (first < 0 && e.Size > 0 && SectorsToBytes(e.Offset) + SectorsToBytes(e.Size) > imgLength)
+      first = e.Index;
+  });
+  return first;
 }
 
 std::int64_t TVYX3Archive::Rebuild() {
+  // Every entry is moved, so the whole table is needed at once here.
+  std::vector<TArchiveEntry> entries;
+  entries.reserve(static_cast<std::size_t>(EntryCount()));
+  os::PreferLargePages(entries.data(), entries.capacity() * sizeof(TArchiveEntry));
+  ForEachEntry([&](const TArchiveEntry& e) { entries.push_back(e); });
+
   // The covered runs: sorted by start, overlapping and touching runs merged into one.
   std::vector<TSegment> segments;
-  segments.reserve(Entries.size());
-  for (const TArchiveEntry& e : Entries) {
+  segments.reserve(entries.size());
+  for (const TArchiveEntry& e : entries) {
     if (e.Size > 0)
       segments.push_back({e.Offset, std::int64_t{e.Offset} + e.Size, 0});
   }
@@ -98,11 +105,7 @@ std::int64_t TVYX3Archive::Rebuild() {
   if (packed)
     return 0;
 
-  // The table takes the new offsets, the old ones kept aside until the commit.
-  std::vector<std::uint32_t> oldOffsets;
-  oldOffsets.reserve(Entries.size());
-  for (TArchiveEntry& e : Entries) {
-    oldOffsets.push_back(e.Offset);
+  for (TArchiveEntry& e : entries) {
     if (e.Size == 0) {
       e.Offset = 0;  // covers nothing: any place is as good
       continue;
@@ -125,7 +128,7 @@ std::int64_t TVYX3Archive::Rebuild() {
     {
       TFileStream dir(System, RebuiltDirPath, TFileStream::TMode::CreateExclusive);
       dir.CopyAccessRightsOf(DirPath);
-      WriteRecords(dir);
+      WriteEntries(dir, entries);
       dir.Sync();
     }
     SyncFolder(RebuiltImgPath);
@@ -133,16 +136,16 @@ std::int64_t TVYX3Archive::Rebuild() {
     { TFileStream mark(System, RebuildMarkPath, TFileStream::TMode::CreateExclusive); }
     SyncFolder(RebuildMarkPath);
   } catch (const Exception&) {
-    // Nothing was committed; what was written beside the pair goes again, and the table
-    // describes the old layout again.
+    // Nothing was committed; what was written beside the pair goes again.
     System.Remove(RebuiltImgPath);
     System.Remove(RebuiltDirPath);
     System.Remove(RebuildMarkPath);
-    for (std::size_t i = 0; i < Entries.size(); ++i)
-      Entries[i].Offset = oldOffsets[i];
     throw;
   }
   Recover();  // swaps both files in, then removes the mark
+  // The new DIR file holds every entry, the appended ones too.
+  CommittedCount = static_cast<std::int32_t>(entries.size());
+  Added.clear();
   CommittedImgLength = ImgStream->Size();
   return freed;
 }

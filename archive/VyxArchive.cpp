@@ -2,20 +2,15 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 #include <unordered_map>
 #include <utility>
 
 #include "DirPath.h"
 #include "EntryNames.h"
 #include "Exceptions.h"
-#include "Memory.h"
 
 namespace {
 
-// The DIR file is read this many records at a time, so that no second copy of a large
-// directory is ever held.
-constexpr std::size_t kRecordsPerRead = 32768;
 // What is written beside the pair carries its file's name and one of these endings.
 constexpr const char* kNewDirSuffix = ".kestovar-new";           // a commit's DIR file
 constexpr const char* kRebuiltSuffix = ".kestovar-rebuilt";      // a rebuild's files
@@ -68,11 +63,10 @@ TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& FileName, boo
     SyncFolder(DirPath);  // the new pair's names are as durable as what goes into it
   Recover();
   CommittedImgLength = ImgStream->Size();
-  try {
-    LoadEntries();
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory");
-  }
+  const std::int64_t wholeRecords = DirStream->Size() / DirRecordSize;
+  if (wholeRecords >= std::numeric_limits<std::int32_t>::max())
+    throw EOutOfMemory("Directory has more records than a table can hold");
+  CommittedCount = static_cast<std::int32_t>(wholeRecords);
 }
 
 void TVYX3Archive::RemoveIfThere(const std::string& path) {
@@ -121,31 +115,19 @@ void TVYX3Archive::Recover() {
 }
 
 // Members go in reverse order: the table, then the DIR file, then the IMG file.
-TVYX3Archive::~TVYX3Archive() = default;
+TVYX3Archive::~TVYX3Archive() {
+  if (!Added.empty())
+    DropUncommittedData();
+}
 
-void TVYX3Archive::LoadEntries() {
-  const std::int64_t wholeRecords = DirStream->Size() / DirRecordSize;
-  if (wholeRecords >= std::numeric_limits<std::int32_t>::max())
-    throw EOutOfMemory("Directory has more records than a table can hold");
-  const std::size_t count = static_cast<std::size_t>(wholeRecords);
-  Entries.reserve(count);
-  os::PreferLargePages(Entries.data(), Entries.capacity() * sizeof(TArchiveEntry));
-  std::vector<unsigned char> records(std::min(count, kRecordsPerRead) * DirRecordSize);
-  DirStream->Seek(0);
-  while (Entries.size() < count) {
-    const std::size_t batch = std::min(count - Entries.size(), kRecordsPerRead);
-    DirStream->ReadBuffer(records.data(), batch * DirRecordSize);
-    for (std::size_t i = 0; i < batch; ++i) {
-      TArchiveEntry entry;
-      DecodeRecord(records.data() + i * DirRecordSize, entry);
-      entry.Index = static_cast<std::int32_t>(Entries.size());
-      Entries.push_back(entry);
-    }
-  }
+void TVYX3Archive::ReadRecords(std::int32_t first, std::int32_t count,
+                               unsigned char* records) const {
+  DirStream->Seek(std::int64_t{first} * DirRecordSize);
+  DirStream->ReadBuffer(records, static_cast<std::size_t>(count) * DirRecordSize);
 }
 
 std::int32_t TVYX3Archive::EntryCount() const {
-  return static_cast<std::int32_t>(Entries.size());
+  return CommittedCount + static_cast<std::int32_t>(Added.size());
 }
 
 void TVYX3Archive::CheckIndex(std::int32_t index) const {
@@ -155,12 +137,32 @@ void TVYX3Archive::CheckIndex(std::int32_t index) const {
 
 void TVYX3Archive::GetEntry(std::int32_t index, TArchiveEntry& entry) const {
   CheckIndex(index);
-  entry = Entries[static_cast<std::size_t>(index)];
+  if (index < CommittedCount) {
+    unsigned char record[DirRecordSize];
+    ReadRecords(index, 1, record);
+    DecodeRecord(record, entry);
+  } else {
+    entry = Added[static_cast<std::size_t>(index - CommittedCount)];
+  }
+  entry.Index = index;
+  entry.Deleted = MarkedAt(index) ? 1 : 0;
 }
 
 std::string TVYX3Archive::EntryName(std::int32_t index) const {
-  CheckIndex(index);
-  return EntryNameText(Entries[static_cast<std::size_t>(index)].Name);
+  TArchiveEntry entry;
+  GetEntry(index, entry);
+  return EntryNameText(entry.Name);
+}
+
+std::vector<std::string> TVYX3Archive::EntryNames(
+    const std::vector<std::int32_t>& positions) const {
+  std::vector<std::string> names;
+  names.reserve(positions.size());
+  ForEachEntry([&](const TArchiveEntry& entry) {
+    while (names.size() < positions.size() && positions[names.size()] == entry.Index)
+      names.push_back(EntryNameText(entry.Name));
+  });
+  return names;
 }
 
 bool TVYX3Archive::IsPairFile(const os::TFileIdentity& identity) const {
@@ -200,23 +202,26 @@ std::vector<std::vector<std::int32_t>> TVYX3Archive::FindByNames(
   // names are what is indexed, and each entry's name is looked up among them once.
   constexpr std::size_t kCompareUpTo = 4;
   std::vector<std::vector<std::int32_t>> groups(groupKeys.size());
+  if (groupKeys.empty())
+    return std::vector<std::vector<std::int32_t>>(requested.size());
   if (groupKeys.size() <= kCompareUpTo) {
-    for (std::size_t g = 0; g < groupKeys.size(); ++g) {
-      const TFieldMatcher matcher(groupKeys[g]);
-      for (std::size_t i = 0; i < Entries.size(); ++i) {
-        if (matcher.Matches(Entries[i].Name))
-          groups[g].push_back(static_cast<std::int32_t>(i));
+    std::vector<TFieldMatcher> matchers(groupKeys.begin(), groupKeys.end());
+    ForEachEntry([&](const TArchiveEntry& entry) {
+      for (std::size_t g = 0; g < matchers.size(); ++g) {
+        if (matchers[g].Matches(entry.Name))
+          groups[g].push_back(entry.Index);
       }
-    }
-  }
-  char folded[NameLength];
-  for (std::size_t i = 0; i < Entries.size() && groupKeys.size() > kCompareUpTo; ++i) {
-    const std::string_view text = EntryNameView(Entries[i].Name);
-    for (std::size_t b = 0; b < text.size(); ++b)
-      folded[b] = FoldedLetter(text[b]);
-    const auto group = groupOf.find(std::string_view(folded, text.size()));
-    if (group != groupOf.end())
-      groups[group->second].push_back(static_cast<std::int32_t>(i));
+    });
+  } else {
+    char folded[NameLength];
+    ForEachEntry([&](const TArchiveEntry& entry) {
+      const std::string_view text = EntryNameView(entry.Name);
+      for (std::size_t b = 0; b < text.size(); ++b)
+        folded[b] = FoldedLetter(text[b]);
+      const auto group = groupOf.find(std::string_view(folded, text.size()));
+      if (group != groupOf.end())
+        groups[group->second].push_back(entry.Index);
+    });
   }
   std::vector<std::vector<std::int32_t>> found;
   found.reserve(requested.size());
@@ -228,44 +233,13 @@ std::vector<std::vector<std::int32_t>> TVYX3Archive::FindByNames(
 std::vector<std::int32_t> TVYX3Archive::FindByPattern(std::string_view pattern) const {
   const std::string_view text = PatternText(pattern);
   std::vector<std::int32_t> found;
-  for (std::size_t i = 0; i < Entries.size(); ++i) {
-    if (NameMatchesPattern(text, EntryNameView(Entries[i].Name)))
-      found.push_back(static_cast<std::int32_t>(i));
-  }
+  ForEachEntry([&](const TArchiveEntry& entry) {
+    if (NameMatchesPattern(text, EntryNameView(entry.Name)))
+      found.push_back(entry.Index);
+  });
   return found;
 }
 
-TVYX3Archive::TSectorUsage TVYX3Archive::SectorUsage() const {
-  TSectorUsage usage;
-  usage.ImgSectors = (ImgStream->Size() + SectorSize - 1) / SectorSize;
-  // Each entry's run of sectors, cut at the end of the file, taken in order of their start:
-  // then one pass counts every sector once however many runs cover it. A record may claim
-  // four billion sectors, so sectors are never counted one by one.
-  std::int64_t countedTo = 0;
-  const auto count = [&](std::int64_t start, std::int64_t size) {
-    const std::int64_t from = std::max(start, countedTo);
-    const std::int64_t to = std::min(start + size, usage.ImgSectors);
-    if (from < to) {
-      usage.Referenced += to - from;
-      countedTo = to;
-    }
-  };
-  // A table this tool wrote is in that order already, each entry appended after the last;
-  // only another order needs the runs copied and sorted.
-  const bool inOrder = std::is_sorted(
-      Entries.begin(), Entries.end(),
-      [](const TArchiveEntry& a, const TArchiveEntry& b) { return a.Offset < b.Offset; });
-  if (inOrder) {
-    for (const TArchiveEntry& entry : Entries)
-      count(entry.Offset, entry.Size);
-    return usage;
-  }
-  std::vector<std::pair<std::int64_t, std::int64_t>> runs;
-  runs.reserve(Entries.size());
-  for (const TArchiveEntry& entry : Entries)
-    runs.emplace_back(entry.Offset, entry.Size);
-  std::sort(runs.begin(), runs.end());
-  for (const auto& [start, size] : runs)
-    count(start, size);
-  return usage;
+std::int64_t TVYX3Archive::ImgSectorCount() const {
+  return (ImgStream->Size() + SectorSize - 1) / SectorSize;
 }

@@ -243,11 +243,12 @@ TEST_F(ArchiveEditsTest, PurgeKeepsSurvivingRecordsByteForByte) {
   }
 }
 
-// Purges of marks spread over many words of marks, near either end of the table, followed
-// in the same object by an append and a second purge: the table and the file must follow
-// the records' order whichever way the table was compacted in memory.
+// Purges of marks in several batches of records, at the batches' edges and near either end
+// of the table, followed in the same object by an append and a second purge: the table,
+// read entry by entry and in one pass, and the file must follow the records' order.
 TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
-  const std::uint32_t count = 200;
+  constexpr std::int32_t B = TVYX3Archive::kRecordsPerRead;
+  const std::uint32_t count = 2 * B + 200;
   std::vector<std::string> records;
   for (std::uint32_t i = 0; i < count; ++i)
     records.push_back(test::Record(i, 0, "e" + std::to_string(i)));
@@ -265,12 +266,14 @@ TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
     std::vector<std::int32_t> first;   // marked before the first purge
     std::vector<std::int32_t> second;  // positions after the append, before the second purge
   };
+  const std::int32_t last = static_cast<std::int32_t>(count) - 1;
   const TCase cases[] = {
-      {"front then back", {0, 1, 2, 63, 64, 65}, {194, 195}},
-      {"back then front", {127, 128, 190, 199}, {0, 100}},
-      {"every third", {0, 3, 6, 9, 12, 60, 63, 66, 129, 192}, {1, 2, 3}},
+      {"front then back", {0, 1, 2, 63, 64, 65}, {last - 6, last - 5}},
+      {"back then front", {B - 2, B + 1, last - 9, last}, {0, 100}},
+      {"the edges of the batches", {B - 1, B, 2 * B - 1, 2 * B, last}, {0, B - 1, B}},
+      {"every third", {0, 3, 6, 9, 12, 60, 63, 66, B + 1, 2 * B + 2}, {1, 2, 3}},
       {"all but the ends", allButTheEnds, {0}},
-      {"nothing then the append", {}, {200}},
+      {"nothing then the append", {}, {last + 1}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -281,11 +284,17 @@ TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
     // held pair cannot be read on every platform.
     auto tableIs = [&](const TVYX3Archive& archive) {
       ASSERT_EQ(archive.EntryCount(), static_cast<std::int32_t>(expected.size()));
+      std::vector<TArchiveEntry> passed;
+      archive.ForEachEntry([&](const TArchiveEntry& entry) { passed.push_back(entry); });
+      ASSERT_EQ(passed.size(), expected.size());
       for (std::int32_t i = 0; i < archive.EntryCount(); ++i) {
         const TArchiveEntry entry = EntryAt(archive, i);
+        const std::string name = expected[static_cast<std::size_t>(i)].substr(8);
         EXPECT_EQ(entry.Index, i);
         EXPECT_EQ(entry.Deleted, 0);
-        EXPECT_EQ(NameOf(entry), expected[static_cast<std::size_t>(i)].substr(8));
+        EXPECT_EQ(NameOf(entry), name);
+        EXPECT_EQ(passed[static_cast<std::size_t>(i)].Index, i);
+        EXPECT_EQ(NameOf(passed[static_cast<std::size_t>(i)]), name);
       }
     };
     auto archive = Open();
@@ -334,6 +343,24 @@ TEST_F(ArchiveEditsTest, MarkedEntriesCountUntilPurged) {
   EXPECT_EQ(EntryAt(*archive, 1).Index, 1);
   archive.reset();
   EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 0, "b") + test::Record(0, 0, "c")));
+}
+
+// Data appended but never committed is data no record points at: an archive let go before
+// its purge cuts it off again, the padding of an unaligned IMG file included.
+TEST_F(ArchiveEditsTest, ClosingBeforeTheCommitCutsOffTheAppendedData) {
+  const std::string dir = test::Record(0, 1, "old");
+  for (const std::string& img : {test::Pattern(2048, 3), test::Pattern(3000, 3)}) {
+    SCOPED_TRACE(img.size());
+    MakePair(img, dir);
+    {
+      auto archive = Open();
+      archive->AddEntry("new1.bin", *Source(test::Pattern(5000, 4)));
+      archive->AddEntry("new2.bin", *Source(test::Pattern(10, 5)));
+      ASSERT_GT(std::filesystem::file_size(ImgPath()), img.size());
+    }
+    EXPECT_TRUE(test::SameBytes(Img(), img));
+    EXPECT_TRUE(test::SameBytes(Dir(), dir));
+  }
 }
 
 // However a commit fails before the new DIR file takes the old one's place, the pair is as

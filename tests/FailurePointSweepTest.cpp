@@ -201,7 +201,7 @@ class FailurePointSweep : public testing::Test {
     return data;
   }
 
-  void CheckRun(const TScenario& s, int status, const std::string& report,
+  void CheckRun(const TScenario& s, test::TOperation failed, int status, const std::string& report,
                 const std::vector<TSnapshotOutput::TLine>& lines);
   // `atEnd` is the pair as the run left it, for lines printed without theirs; null when the
   // run broke off, so that the end no longer shows what each line saw.
@@ -214,7 +214,8 @@ class FailurePointSweep : public testing::Test {
   std::map<std::string, std::string> sourceBytes_;
 };
 
-void FailurePointSweep::CheckRun(const TScenario& s, int status, const std::string& report,
+void FailurePointSweep::CheckRun(const TScenario& s, test::TOperation failed, int status,
+                                 const std::string& report,
                                  const std::vector<TSnapshotOutput::TLine>& lines) {
   ASSERT_FALSE(lines.empty());
   const bool closed = lines[lines.size() - 2].Text == "SUCCESS: Archive Closed Successfully";
@@ -233,9 +234,11 @@ void FailurePointSweep::CheckRun(const TScenario& s, int status, const std::stri
     });
     EXPECT_TRUE(closed || openFailed);
   } else {
-    // Only the directory rewrite of add and delete is unguarded.
+    // Unguarded are the directory rewrite of add and delete, and reading the directory
+    // while a command looks for the entries it was given.
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(s.Command == TCommand::Add || s.Command == TCommand::Delete);
+    EXPECT_TRUE(s.Command == TCommand::Add || s.Command == TCommand::Delete ||
+                failed == test::TOperation::Read);
     EXPECT_EQ(report.rfind("Exception E", 0), 0u) << report;
     EXPECT_FALSE(closed);
   }
@@ -444,7 +447,7 @@ TEST_F(FailurePointSweep, EveryFailurePointOfEveryCommandLosesNothing) {
           break;
         }
         ++exercised;
-        CheckRun(s, status, report, out.lines);
+        CheckRun(s, kind.Operation, status, report, out.lines);
         if (HasFailure())
           return;
       }

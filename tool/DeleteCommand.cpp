@@ -27,14 +27,17 @@ void RunDeleteCommand(TCommandContext& context) {
   std::vector<std::vector<std::string>> removedTexts(requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const bool pattern = IsNamePattern(requested[i]);
+    const std::vector<std::string> texts =
+        pattern ? archive.EntryNames(found[i]) : std::vector<std::string>();
     std::unordered_set<std::string> seen;
-    for (std::int32_t position : found[i]) {
+    for (std::size_t k = 0; k < found[i].size(); ++k) {
+      const std::int32_t position = found[i][k];
       if (archive.IsMarked(position))
         continue;  // an earlier name of this run removed it
       archive.MarkDeleted(position);
       removed[i] = true;
-      if (pattern && seen.insert(archive.EntryName(position)).second)
-        removedTexts[i].push_back(archive.EntryName(position));
+      if (pattern && seen.insert(texts[k]).second)
+        removedTexts[i].push_back(texts[k]);
     }
   }
   archive.PurgeDeleted();

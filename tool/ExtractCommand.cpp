@@ -84,18 +84,20 @@ void ExtractMatches(TCommandContext& context, const std::string& directory,
     context.Out.WriteLine("ERROR: Not Found In Archive: " + pattern);
     return;
   }
-  std::vector<std::int32_t> lastOfName;  // in order of each name's first appearance
+  // Indexes into `matches`, the last of each name, in order of each name's first appearance.
+  const std::vector<std::string> names = archive.EntryNames(matches);
+  std::vector<std::size_t> lastOfName;
   std::unordered_map<std::string, std::size_t> nameAt;
-  for (std::int32_t position : matches) {
-    const auto [name, isNew] =
-        nameAt.emplace(FoldedName(archive.EntryName(position)), lastOfName.size());
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    const auto [name, isNew] = nameAt.emplace(FoldedName(names[k]), lastOfName.size());
     if (isNew)
-      lastOfName.push_back(position);
+      lastOfName.push_back(k);
     else
-      lastOfName[name->second] = position;
+      lastOfName[name->second] = k;
   }
-  for (std::int32_t position : lastOfName) {
-    const std::string name = archive.EntryName(position);
+  for (std::size_t k : lastOfName) {
+    const std::int32_t position = matches[k];
+    const std::string& name = names[k];
     if (!IsSafeFileName(name)) {
       context.Out.WriteLine("ERROR: Unsafe Name In Archive: " + name);
       continue;

@@ -5,29 +5,44 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "Requests.h"
+#include "SectorCoverage.h"
 
 namespace {
 
 // The longest line: two fields of 10, three blanks, a name of 24 bytes, CR LF.
 constexpr std::size_t kMaxLineLength = 10 + 1 + 10 + 2 + NameLength + 2;
 
+// The numbers 00 to 99 as two characters each. A list of a million entries formats two
+// million numbers, and taking their digits two at a time halves the divisions.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // `value` in decimal, right-aligned in the 10 characters at `field`, as many as a 32-bit
 // number needs.
 void PutRightAligned(char* field, std::uint32_t value) {
-  std::size_t at = 10;
-  do {
-    field[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::memset(field, ' ', at);
+  std::memcpy(field, "          ", 10);
+  char* at = field + 10;
+  while (value >= 100) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * value, 2);
+  } else {
+    *--at = static_cast<char>('0' + value);
+  }
 }
 
 // First sector and length in sectors, each right-aligned in 10 characters, then the name
 // and CR LF, at `line`; returns where the line ends.
 char* PutListLine(char* line, const TArchiveEntry& entry) {
   PutRightAligned(line, entry.Offset);
-  line[10] = ' ';
   PutRightAligned(line + 11, entry.Size);
+  line[10] = ' ';
   line[21] = ' ';
   line[22] = ' ';
   const std::string_view name = EntryNameView(entry.Name);
@@ -51,7 +66,7 @@ void RunListCommand(TCommandContext& context) {
   const std::size_t count = static_cast<std::size_t>(archive.EntryCount());
   // Without names every entry is listed; with names, each entry that any of them matches,
   // once.
-  std::vector<bool> listed(count, arguments.size() == 2);
+  std::vector<bool> listed(arguments.size() == 2 ? 0 : count);
   std::vector<std::string> notFound;
   if (arguments.size() > 2) {
     const std::vector<std::string> requested = RequestedNames(arguments, 2);
@@ -70,26 +85,27 @@ void RunListCommand(TCommandContext& context) {
   std::vector<char> block(kBlock + kMaxLineLength);
   char* end = block.data();
   std::int64_t shown = 0;
-  TArchiveEntry entry;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!listed[i])
-      continue;
-    archive.GetEntry(static_cast<std::int32_t>(i), entry);
+  const bool all = arguments.size() == 2;
+  // The sector counts describe the whole archive, whichever entries are listed: the
+  // unreferenced sectors are what a rebuild would free.
+  const std::int64_t imgSectors = archive.ImgSectorCount();
+  TSectorCoverage coverage(imgSectors);
+  archive.ForEachEntry([&](const TArchiveEntry& entry) {
+    coverage.Add(entry.Offset, entry.Size);
+    if (!all && !listed[static_cast<std::size_t>(entry.Index)])
+      return;
     end = PutListLine(end, entry);
     ++shown;
     if (static_cast<std::size_t>(end - block.data()) >= kBlock) {
       context.Out.WriteLines(Filled(block, end));
       end = block.data();
     }
-  }
+  });
   context.Out.WriteLines(Filled(block, end));
   for (const std::string& name : notFound)
     context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
-  // The sector counts describe the whole archive, whichever entries were listed: the
-  // unreferenced ones are what a rebuild would free.
-  const TVYX3Archive::TSectorUsage usage = archive.SectorUsage();
+  const std::int64_t referenced = coverage.Referenced();
   context.Out.WriteLine("SUCCESS: Listed " + std::to_string(shown) + " Entries, " +
-                        std::to_string(usage.Referenced) + " Sectors Referenced, " +
-                        std::to_string(usage.ImgSectors - usage.Referenced) +
-                        " Sectors Unreferenced");
+                        std::to_string(referenced) + " Sectors Referenced, " +
+                        std::to_string(imgSectors - referenced) + " Sectors Unreferenced");
 }
