@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
 #include "DirPath.h"
 #include "EntryNames.h"
 #include "Exceptions.h"
+#include "NameIndex.h"
 
 namespace {
 
@@ -184,49 +184,50 @@ std::vector<std::int32_t> TVYX3Archive::FindByName(std::string_view requested) c
 
 std::vector<std::vector<std::int32_t>> TVYX3Archive::FindByNames(
     const std::vector<std::string_view>& requested) const {
-  // Names that fold alike share a group and are looked up once.
-  std::vector<std::string> keys;
-  std::vector<std::size_t> groupOfRequest;
-  std::unordered_map<std::string_view, std::size_t> groupOf;
-  keys.reserve(requested.size());  // the map's keys point into these strings
-  for (std::string_view name : requested) {
-    keys.push_back(FoldedName(StoredNameText(name)));
-    groupOfRequest.push_back(groupOf.emplace(keys.back(), groupOf.size()).first->second);
-  }
-  std::vector<std::string_view> groupKeys(groupOf.size());
-  for (const auto& [key, group] : groupOf)
-    groupKeys[group] = key;
+  // Names that fold alike share a key and are looked up once.
+  TNameIndex index(requested.size());
+  std::vector<std::size_t> keyOfRequest;
+  keyOfRequest.reserve(requested.size());
+  for (std::string_view name : requested)
+    keyOfRequest.push_back(index.Add(StoredNameText(name)));
 
   // One pass over the table. A few names are compared with each entry's name directly,
-  // which turns most entries away at their first differing byte; past that the requested
-  // names are what is indexed, and each entry's name is looked up among them once.
+  // which turns most entries away at their first differing byte; past that each entry's
+  // name is looked up among the requested ones.
   constexpr std::size_t kCompareUpTo = 4;
-  std::vector<std::vector<std::int32_t>> groups(groupKeys.size());
-  if (groupKeys.empty())
-    return std::vector<std::vector<std::int32_t>>(requested.size());
-  if (groupKeys.size() <= kCompareUpTo) {
-    std::vector<TFieldMatcher> matchers(groupKeys.begin(), groupKeys.end());
+  std::vector<std::vector<std::int32_t>> foundOfKey(index.KeyCount());
+  if (index.KeyCount() > 0 && index.KeyCount() <= kCompareUpTo) {
+    std::vector<TFieldMatcher> matchers;
+    for (std::size_t r = 0; r < requested.size(); ++r) {
+      if (keyOfRequest[r] == matchers.size())
+        matchers.emplace_back(StoredNameText(requested[r]));
+    }
     ForEachEntry([&](const TArchiveEntry& entry) {
-      for (std::size_t g = 0; g < matchers.size(); ++g) {
-        if (matchers[g].Matches(entry.Name))
-          groups[g].push_back(entry.Index);
+      for (std::size_t k = 0; k < matchers.size(); ++k) {
+        if (matchers[k].Matches(entry.Name))
+          foundOfKey[k].push_back(entry.Index);
       }
     });
-  } else {
-    char folded[NameLength];
+  } else if (index.KeyCount() > kCompareUpTo) {
     ForEachEntry([&](const TArchiveEntry& entry) {
-      const std::string_view text = EntryNameView(entry.Name);
-      for (std::size_t b = 0; b < text.size(); ++b)
-        folded[b] = FoldedLetter(text[b]);
-      const auto group = groupOf.find(std::string_view(folded, text.size()));
-      if (group != groupOf.end())
-        groups[group->second].push_back(entry.Index);
+      const std::size_t key = index.Find(EntryNameView(entry.Name));
+      if (key != TNameIndex::kNotFound)
+        foundOfKey[key].push_back(entry.Index);
     });
   }
+  // Each key's positions go to its last request; an earlier request of the same key (a name
+  // typed twice) gets a copy.
+  std::vector<std::size_t> requestsOfKey(index.KeyCount());
+  for (std::size_t key : keyOfRequest)
+    ++requestsOfKey[key];
   std::vector<std::vector<std::int32_t>> found;
   found.reserve(requested.size());
-  for (std::size_t group : groupOfRequest)
-    found.push_back(groups[group]);
+  for (std::size_t key : keyOfRequest) {
+    if (--requestsOfKey[key] == 0)
+      found.push_back(std::move(foundOfKey[key]));
+    else
+      found.push_back(foundOfKey[key]);
+  }
   return found;
 }
 

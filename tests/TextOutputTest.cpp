@@ -2,10 +2,12 @@
 // as the same bytes, cut at the same buffer boundaries, only in fewer writes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "FaultSystem.h"
+#include "LineBlock.h"
 #include "TextOutput.h"
 
 namespace {
@@ -69,6 +71,41 @@ TEST(TextOutputTest, LinesWrittenTogetherLeaveAsTheSameBytesInWholeBuffers) {
       EXPECT_LT(together.writes.size(), oneByOne.writes.size());
     }
   }
+}
+
+// Lines gathered into blocks leave as the same bytes as line by line, however they fall
+// across the blocks: many short ones, one longer than a block, lines written in place.
+TEST(TextOutputTest, LineBlocksLeaveAsTheSameBytesAsLineByLine) {
+  TWriteRecorder together, oneByOne;
+  TConsoleOutput togetherOut(together), oneByOneOut(oneByOne);
+  oneByOneOut.WriteLine("before");
+  togetherOut.WriteLine("before");
+  {
+    TLineBlock lines(togetherOut, 32);
+    for (int i = 0; i < 5000; ++i) {
+      const std::string name = "entry" + std::to_string(i) + ".bin";
+      lines.Add("SUCCESS: Removed From Archive: ", name);
+      oneByOneOut.WriteLine("SUCCESS: Removed From Archive: " + name);
+      if (i == 2500) {
+        const std::string huge = Line(200000, 'h');
+        lines.Add("ERROR: Not Found In Archive: ", huge);
+        oneByOneOut.WriteLine("ERROR: Not Found In Archive: " + huge);
+      }
+      if (i % 7 == 0) {
+        char* line = lines.Next();
+        std::memcpy(line, "in place\r\n", 10);
+        lines.Done(line + 10);
+        oneByOneOut.WriteLine("in place");
+      }
+    }
+    lines.Flush();
+  }
+  togetherOut.WriteLine("after");
+  oneByOneOut.WriteLine("after");
+  togetherOut.Flush();
+  oneByOneOut.Flush();
+  EXPECT_EQ(together.Stdout(), oneByOne.Stdout());
+  EXPECT_LT(together.writes.size() * 10, oneByOne.writes.size());
 }
 
 }  // namespace

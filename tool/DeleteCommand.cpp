@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "LineBlock.h"
 #include "Requests.h"
 
 void RunDeleteCommand(TCommandContext& context) {
@@ -20,7 +21,7 @@ void RunDeleteCommand(TCommandContext& context) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + FileNamePart(arguments[i]));
     return;
   }
-  const std::vector<std::string> requested = RequestedNames(arguments, 2);
+  const std::vector<std::string_view> requested = RequestedNames(arguments, 2);
   const std::vector<std::vector<std::int32_t>> found = FindRequested(archive, requested);
   std::vector<bool> removed(requested.size(), false);
   // A pattern reports each distinct name text it removed, in directory order.
@@ -41,14 +42,16 @@ void RunDeleteCommand(TCommandContext& context) {
     }
   }
   archive.PurgeDeleted();
+  TLineBlock lines(context.Out, 0);
   for (std::size_t i = 0; i < requested.size(); ++i) {
     if (!removed[i]) {
-      context.Out.WriteLine("ERROR: Not Found In Archive: " + requested[i]);
+      lines.Add("ERROR: Not Found In Archive: ", requested[i]);
     } else if (removedTexts[i].empty()) {
-      context.Out.WriteLine("SUCCESS: Removed From Archive: " + requested[i]);
+      lines.Add("SUCCESS: Removed From Archive: ", requested[i]);
     } else {
       for (const std::string& text : removedTexts[i])
-        context.Out.WriteLine("SUCCESS: Removed From Archive: " + text);
+        lines.Add("SUCCESS: Removed From Archive: ", text);
     }
   }
+  lines.Flush();
 }

@@ -124,10 +124,10 @@ void RunExtractCommand(TCommandContext& context) {
     context.Out.WriteLine("ERROR: Cannot Find Directory: " + directory);
     return;
   }
-  const std::vector<std::string> requested = RequestedNames(arguments, 3);
+  const std::vector<std::string_view> requested = RequestedNames(arguments, 3);
   const std::vector<std::vector<std::int32_t>> found = FindRequested(context.Archive, requested);
   for (std::size_t i = 0; i < requested.size(); ++i) {
-    const std::string& name = requested[i];
+    const std::string name(requested[i]);
     if (IsNamePattern(name)) {
       ExtractMatches(context, directory, name, found[i]);
       continue;

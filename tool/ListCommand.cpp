@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "EntryNames.h"
+#include "LineBlock.h"
 #include "Requests.h"
 #include "SectorCoverage.h"
 
@@ -53,10 +54,6 @@ char* PutListLine(char* line, const TArchiveEntry& entry) {
   return end;
 }
 
-std::string_view Filled(const std::vector<char>& block, const char* end) {
-  return std::string_view(block.data(), static_cast<std::size_t>(end - block.data()));
-}
-
 }  // namespace
 
 void RunListCommand(TCommandContext& context) {
@@ -67,12 +64,12 @@ void RunListCommand(TCommandContext& context) {
   // Without names every entry is listed; with names, each entry that any of them matches,
   // once.
   std::vector<bool> listed(arguments.size() == 2 ? 0 : count);
-  std::vector<std::string> notFound;
+  std::vector<std::string_view> notFound;
   if (arguments.size() > 2) {
-    const std::vector<std::string> requested = RequestedNames(arguments, 2);
+    const std::vector<std::string_view> requested = RequestedNames(arguments, 2);
     const std::vector<std::vector<std::int32_t>> found = FindRequested(archive, requested);
     for (std::size_t i = 0; i < requested.size(); ++i) {
-      const std::string& name = requested[i];
+      const std::string_view name = requested[i];
       const std::vector<std::int32_t>& positions = found[i];
       if (positions.empty())
         notFound.push_back(name);
@@ -80,10 +77,7 @@ void RunListCommand(TCommandContext& context) {
         listed[static_cast<std::size_t>(position)] = true;
     }
   }
-  // Nothing happens between the entry lines, so they go out in blocks of many lines.
-  constexpr std::size_t kBlock = 1 << 16;
-  std::vector<char> block(kBlock + kMaxLineLength);
-  char* end = block.data();
+  TLineBlock lines(context.Out, kMaxLineLength);
   std::int64_t shown = 0;
   const bool all = arguments.size() == 2;
   // The sector counts describe the whole archive, whichever entries are listed: the
@@ -94,16 +88,12 @@ void RunListCommand(TCommandContext& context) {
     coverage.Add(entry.Offset, entry.Size);
     if (!all && !listed[static_cast<std::size_t>(entry.Index)])
       return;
-    end = PutListLine(end, entry);
+    lines.Done(PutListLine(lines.Next(), entry));
     ++shown;
-    if (static_cast<std::size_t>(end - block.data()) >= kBlock) {
-      context.Out.WriteLines(Filled(block, end));
-      end = block.data();
-    }
   });
-  context.Out.WriteLines(Filled(block, end));
-  for (const std::string& name : notFound)
-    context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
+  for (std::string_view name : notFound)
+    lines.Add("ERROR: Not Found In Archive: ", name);
+  lines.Flush();
   const std::int64_t referenced = coverage.Referenced();
   context.Out.WriteLine("SUCCESS: Listed " + std::to_string(shown) + " Entries, " +
                         std::to_string(referenced) + " Sectors Referenced, " +
