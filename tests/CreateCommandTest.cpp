@@ -9,14 +9,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::Concat;
 using test::Record;
-
-std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts)
-    all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 class CreateCommandTest : public EndToEndTest {
  protected:

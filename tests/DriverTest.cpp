@@ -10,16 +10,10 @@
 namespace {
 
 using test::BannerLines;
+using test::Concat;
 using test::OpenedRun;
 using test::RefusedRun;
 using test::UsageLines;
-
-std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts)
-    all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 const std::string kTwoRecordsAndRemainder =
     test::Record(0, 1, "a.txt") + test::Record(1, 1, "b.txt") + std::string(6, 'r');

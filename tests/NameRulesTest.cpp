@@ -234,12 +234,9 @@ TEST(PatternTextTest, IsTrimmedButNotCut) {
   EXPECT_FALSE(NameMatchesPattern(PatternText(longPattern), "abcdefghijklmnopqrstuvwx"));
 }
 
-// What a name the archive chose must not be to become a file in the target folder.
-struct TSafeNameCase {
-  std::string name;
-  bool safe;
-  test::TOn on = test::TOn::Both;
-};
+// What a name the archive chose must not be to become a file in the target folder: the
+// rows extraction by pattern is checked against, and some more.
+using TSafeNameCase = test::TSafeNameRow;
 
 class SafeFileNameTest : public testing::TestWithParam<TSafeNameCase> {};
 
@@ -247,38 +244,27 @@ TEST_P(SafeFileNameTest, RefusesNamesThatLeaveTheFolderOrAreNoPlainFile) {
   EXPECT_EQ(IsSafeFileName(GetParam().name), GetParam().safe) << "'" << GetParam().name << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SafeFileNameTest,
-                         testing::ValuesIn(test::RowsHere<TSafeNameCase>({
-                             {"texture.bin", true},
-                             {"my file.bin", true},
-                             {"caf\xe9", true},
-                             {"...", true, test::TOn::Posix},
-                             {"", false},
-                             {".", false},
-                             {"..", false},
-                             {"../up.txt", false},
-                             {"a/b", false},
-                             {"a\\b", false},
-                             {"c:x", false},
-                             {"tab\tin", false},
-                             {"del\x7f", false},
-                             {"CON", true, test::TOn::Posix},
-                             {"CON", false, test::TOn::Windows},
-                             {"nul.txt", false, test::TOn::Windows},
-                             {"Com1.log", false, test::TOn::Windows},
-                             {"lpt9", false, test::TOn::Windows},
-                             {"aux.tar.gz", false, test::TOn::Windows},
-                             {"prn .txt", false, test::TOn::Windows},
-                             {"conout$", false, test::TOn::Windows},
-                             {"trail.", false, test::TOn::Windows},
-                             {"...", false, test::TOn::Windows},
-                             {"trail.", true, test::TOn::Posix},
-                             {"COM0", true},
-                             {"LPT10", true},
-                             {"console", true},
-                             {"xcon", true},
-                         })));
+std::vector<TSafeNameCase> SafeNameCases() {
+  std::vector<TSafeNameCase> cases = test::SafeNameRows();
+  const std::vector<TSafeNameCase> more = {
+      {"texture.bin", true},
+      {"my file.bin", true},
+      {"caf\xe9", true},
+      {"...", true, test::TOn::Posix},
+      {"...", false, test::TOn::Windows},
+      {"lpt9", false, test::TOn::Windows},
+      {"prn .txt", false, test::TOn::Windows},
+      {"conout$", false, test::TOn::Windows},
+      {"COM0", true},
+      {"LPT10", true},
+      {"console", true},
+      {"xcon", true},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  return test::RowsHere(cases);
+}
 
+INSTANTIATE_TEST_SUITE_P(Names, SafeFileNameTest, testing::ValuesIn(SafeNameCases()));
 
 struct TPathCase {
   std::string path;

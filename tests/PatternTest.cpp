@@ -114,41 +114,14 @@ TEST_F(ExtractPatternTest, LinkInTheTargetFolderIsNotWrittenThrough) {
 // Names the archive holds that must never become a file: refused one by one, and nothing
 // appears anywhere but in the target folder.
 TEST(UnsafeNameTest, NamesThatCouldLeaveTheTargetFolderAreNeverWritten) {
-  struct TCase {
-    std::string field;
-    bool safe;  // on the platform the row is for
-    test::TOn on = test::TOn::Both;
-  };
-  const std::vector<TCase> cases = test::RowsHere<TCase>({
-      {"", false},
-      {".", false},
-      {"..", false},
-      {"../up.txt", false},
-      {"../../top.txt", false},
-      {"a/b", false},
-      {"a\\b", false},
-      {"c:x", false},
-      {"c:", false},
-      {"tab\tin", false},
-      {"del\x7f", false},
-      {"CON", true, test::TOn::Posix},
-      {"CON", false, test::TOn::Windows},
-      {"nul.txt", false, test::TOn::Windows},
-      {"Com1.log", false, test::TOn::Windows},
-      {"LPT9", false, test::TOn::Windows},
-      {"aux.tar.gz", false, test::TOn::Windows},
-      {"trail.", true, test::TOn::Posix},
-      {"trail.", false, test::TOn::Windows},
-      {"..x", true},
-      {"ok.bin", true},
-  });
-  for (const TCase& c : cases) {
-    SCOPED_TRACE("'" + c.field + "'");
+  const std::vector<test::TSafeNameRow> cases = test::RowsHere(test::SafeNameRows());
+  for (const test::TSafeNameRow& c : cases) {
+    SCOPED_TRACE("'" + c.name + "'");
     test::TTempDir root;
     fs::create_directories(root.Path() / "work/out");
     const std::string data = test::Pattern(2048, 52);
     test::WriteFile(root / "work/pack.img", data);
-    test::WriteFile(root / "work/pack.dir", Record(0, 1, c.field));
+    test::WriteFile(root / "work/pack.dir", Record(0, 1, c.name));
     const std::set<std::string> before = Tree(root.Path());
     const os::TChildResult result =
         test::RunKestovar(root.Path() / "work", {"pack.img", "/x", "out", "*"});
@@ -156,11 +129,11 @@ TEST(UnsafeNameTest, NamesThatCouldLeaveTheTargetFolderAreNeverWritten) {
               WithModeLine("SUCCESS: Extract Mode Selected",
                            {(c.safe ? "SUCCESS: Extracted From Archive: "
                                     : "ERROR: Unsafe Name In Archive: ") +
-                            c.field}));
+                            c.name}));
     std::set<std::string> expected = before;
     if (c.safe) {
-      expected.insert("work/out/" + c.field);
-      EXPECT_EQ(test::ReadFile(root / ("work/out/" + c.field)), data);
+      expected.insert("work/out/" + c.name);
+      EXPECT_EQ(test::ReadFile(root / ("work/out/" + c.name)), data);
     }
     EXPECT_EQ(Tree(root.Path()), expected);
   }

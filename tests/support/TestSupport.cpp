@@ -115,26 +115,23 @@ std::vector<std::string> UsageLines() {
           "    Usage: Kestovar <IMG-FILE> /r"};
 }
 
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {
-  std::vector<std::string> lines = BannerLines();
-  for (const auto& line : StatusLines())
-    lines.push_back(line);
-  lines.push_back("SUCCESS: Archive Opened Successfully");
-  lines.insert(lines.end(), middle.begin(), middle.end());
-  lines.push_back("SUCCESS: Archive Closed Successfully");
-  lines.push_back("");
-  return lines;
+  return Concat({BannerLines(),
+                 StatusLines(),
+                 {"SUCCESS: Archive Opened Successfully"},
+                 middle,
+                 {"SUCCESS: Archive Closed Successfully", ""}});
 }
 
 std::vector<std::string> RefusedRun(const std::string& errorLine) {
-  std::vector<std::string> lines = BannerLines();
-  for (const auto& line : StatusLines())
-    lines.push_back(line);
-  lines.push_back(errorLine);
-  lines.push_back("");
-  for (const auto& line : UsageLines())
-    lines.push_back(line);
-  return lines;
+  return Concat({BannerLines(), StatusLines(), {errorLine, ""}, UsageLines()});
 }
 
 std::string KestovarBinary() {
@@ -181,6 +178,32 @@ os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,
                              os::TChildStdout stdoutKind) {
   return os::RunChild(KESTOVAR_BINARY, arguments, workDir.string(), stdoutKind);
+}
+
+std::vector<TSafeNameRow> SafeNameRows() {
+  return {
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../up.txt", false},
+      {"../../top.txt", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"c:x", false},
+      {"c:", false},
+      {"tab\tin", false},
+      {"del\x7f", false},
+      {"CON", true, TOn::Posix},
+      {"CON", false, TOn::Windows},
+      {"nul.txt", false, TOn::Windows},
+      {"Com1.log", false, TOn::Windows},
+      {"LPT9", false, TOn::Windows},
+      {"aux.tar.gz", false, TOn::Windows},
+      {"trail.", true, TOn::Posix},
+      {"trail.", false, TOn::Windows},
+      {"..x", true},
+      {"ok.bin", true},
+  };
 }
 
 }  // namespace test

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,9 @@ std::string Record(std::uint32_t offset, std::uint32_t size, const std::string& 
 // a final element that says so.
 std::vector<std::string> Lines(const std::string& output);
 
+// The parts one after the other.
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts);
+
 // The lines every run starts with, and the status header after them.
 std::vector<std::string> BannerLines();
 std::vector<std::string> StatusLines();
@@ -69,6 +73,16 @@ std::vector<TRow> RowsHere(std::vector<TRow> rows) {
   }
   return here;
 }
+
+// Name texts an archive may hold, and whether each may become a file in the target folder
+// on the platforms the row is for: the name rule and extraction by pattern are both
+// checked against them.
+struct TSafeNameRow {
+  std::string name;
+  bool safe;
+  TOn on = TOn::Both;
+};
+std::vector<TSafeNameRow> SafeNameRows();
 
 // `path` with each `/` turned into the platform's own separator (`\` on Windows), for
 // cases whose point is a separator, not which character it is.
