@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "Exceptions.h"
-#include "Memory.h"
 #include "VyxArchive.h"
 
 namespace {
@@ -73,7 +72,6 @@ std::int64_t TVYX3Archive::Rebuild() {
   // Every entry is moved, so the whole table is needed at once here.
   std::vector<TArchiveEntry> entries;
   entries.reserve(static_cast<std::size_t>(EntryCount()));
-  os::PreferLargePages(entries.data(), entries.capacity() * sizeof(TArchiveEntry));
   ForEachEntry([&](const TArchiveEntry& e) { entries.push_back(e); });
 
   // The covered runs: sorted by start, overlapping and touching runs merged into one.

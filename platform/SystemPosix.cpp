@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Memory.h"
 #include "PathRules.h"
 #include "Process.h"
 #include "System.h"
@@ -396,19 +394,6 @@ class TPosixSystem : public TSystem {
 TSystem& PlatformSystem() {
   static TPosixSystem system;
   return system;
-}
-
-void PreferLargePages(void* block, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kLargePage - 1);
-  if (end > first)
-    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-  (void)block, (void)bytes;
-#endif
 }
 
 const char* PathSeparators() {

@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include "Memory.h"
 #include "PathRules.h"
 #include "Process.h"
 #include "System.h"
@@ -386,9 +385,6 @@ TSystem& PlatformSystem() {
   static TWindowsSystem system;
   return system;
 }
-
-// Large pages need a privilege a user rarely has on Windows; ordinary pages it is.
-void PreferLargePages(void*, std::size_t) {}
 
 const char* PathSeparators() {
   return "\\:";
