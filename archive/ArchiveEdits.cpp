@@ -139,10 +139,11 @@ void TVYX3Archive::CommitTable() {
 std::int32_t TVYX3Archive::WriteTable(TFileStream& target) const {
   // The DIR file's records go across as they are, a batch at a time, the marked ones left
   // out; then the appended entries.
-  std::vector<unsigned char> records(std::size_t{kRecordsPerRead} * DirRecordSize);
+  std::vector<unsigned char> records(
+      static_cast<std::size_t>(std::min(CommittedCount, kRecordsPerCommitCopy)) * DirRecordSize);
   std::int32_t written = 0;
   for (std::int32_t first = 0; first < CommittedCount;) {
-    const std::int32_t batch = std::min(CommittedCount - first, kRecordsPerRead);
+    const std::int32_t batch = std::min(CommittedCount - first, kRecordsPerCommitCopy);
     ReadRecords(first, batch, records.data());
     std::size_t kept = 0;
     for (std::int32_t i = 0; i < batch; ++i) {

@@ -243,12 +243,14 @@ TEST_F(ArchiveEditsTest, PurgeKeepsSurvivingRecordsByteForByte) {
   }
 }
 
-// Purges of marks in several batches of records, at the batches' edges and near either end
-// of the table, followed in the same object by an append and a second purge: the table,
-// read entry by entry and in one pass, and the file must follow the records' order.
+// Purges of marks in several batches of records (of a read and of a commit's copy), at the
+// batches' edges and near either end of the table, followed in the same object by an
+// append and a second purge: the table, read entry by entry and in one pass, and the file
+// must follow the records' order.
 TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
   constexpr std::int32_t B = TVYX3Archive::kRecordsPerRead;
-  const std::uint32_t count = 2 * B + 200;
+  constexpr std::int32_t C = TVYX3Archive::kRecordsPerCommitCopy;
+  const std::uint32_t count = 2 * C + 200;
   std::vector<std::string> records;
   for (std::uint32_t i = 0; i < count; ++i)
     records.push_back(test::Record(i, 0, "e" + std::to_string(i)));
@@ -270,7 +272,9 @@ TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
   const TCase cases[] = {
       {"front then back", {0, 1, 2, 63, 64, 65}, {last - 6, last - 5}},
       {"back then front", {B - 2, B + 1, last - 9, last}, {0, 100}},
-      {"the edges of the batches", {B - 1, B, 2 * B - 1, 2 * B, last}, {0, B - 1, B}},
+      {"the edges of the batches",
+       {B - 1, B, 2 * B - 1, 2 * B, C - 1, C, 2 * C - 1, 2 * C, last},
+       {0, B - 1, B, C - 2, C - 1}},
       {"every third", {0, 3, 6, 9, 12, 60, 63, 66, B + 1, 2 * B + 2}, {1, 2, 3}},
       {"all but the ends", allButTheEnds, {0}},
       {"nothing then the append", {}, {last + 1}},
