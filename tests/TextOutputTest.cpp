@@ -74,29 +74,22 @@ TEST(TextOutputTest, LinesWrittenTogetherLeaveAsTheSameBytesInWholeBuffers) {
 }
 
 // Lines gathered into blocks leave as the same bytes as line by line, however they fall
-// across the blocks: many short ones, one longer than a block, lines written in place.
+// across the blocks.
 TEST(TextOutputTest, LineBlocksLeaveAsTheSameBytesAsLineByLine) {
   TWriteRecorder together, oneByOne;
   TConsoleOutput togetherOut(together), oneByOneOut(oneByOne);
   oneByOneOut.WriteLine("before");
   togetherOut.WriteLine("before");
   {
-    TLineBlock lines(togetherOut, 32);
-    for (int i = 0; i < 5000; ++i) {
-      const std::string name = "entry" + std::to_string(i) + ".bin";
-      lines.Add("SUCCESS: Removed From Archive: ", name);
-      oneByOneOut.WriteLine("SUCCESS: Removed From Archive: " + name);
-      if (i == 2500) {
-        const std::string huge = Line(200000, 'h');
-        lines.Add("ERROR: Not Found In Archive: ", huge);
-        oneByOneOut.WriteLine("ERROR: Not Found In Archive: " + huge);
-      }
-      if (i % 7 == 0) {
-        char* line = lines.Next();
-        std::memcpy(line, "in place\r\n", 10);
-        lines.Done(line + 10);
-        oneByOneOut.WriteLine("in place");
-      }
+    constexpr std::size_t kLongest = 64;
+    TLineBlock lines(togetherOut, kLongest);
+    for (std::size_t i = 0; i < 20000; ++i) {
+      const std::string text = Line(i % (kLongest - 1), static_cast<char>('a' + i % 26));
+      char* line = lines.Next();
+      std::memcpy(line, text.data(), text.size());
+      std::memcpy(line + text.size(), "\r\n", 2);
+      lines.Done(line + text.size() + 2);
+      oneByOneOut.WriteLine(text);
     }
     lines.Flush();
   }

@@ -8,7 +8,6 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "FileNames.h"
-#include "LineBlock.h"
 #include "Requests.h"
 
 void RunDeleteCommand(TCommandContext& context) {
@@ -42,16 +41,15 @@ void RunDeleteCommand(TCommandContext& context) {
     }
   }
   archive.PurgeDeleted();
-  TLineBlock lines(context.Out, 0);
   for (std::size_t i = 0; i < requested.size(); ++i) {
+    const std::string name(requested[i]);
     if (!removed[i]) {
-      lines.Add("ERROR: Not Found In Archive: ", requested[i]);
+      context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
     } else if (removedTexts[i].empty()) {
-      lines.Add("SUCCESS: Removed From Archive: ", requested[i]);
+      context.Out.WriteLine("SUCCESS: Removed From Archive: " + name);
     } else {
       for (const std::string& text : removedTexts[i])
-        lines.Add("SUCCESS: Removed From Archive: ", text);
+        context.Out.WriteLine("SUCCESS: Removed From Archive: " + text);
     }
   }
-  lines.Flush();
 }

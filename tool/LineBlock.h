@@ -1,10 +1,9 @@
 // Report lines that follow one another with nothing done between them, gathered into
-// blocks that go out in a few large writes: a list of a million entries, or the lines of a
-// delete of 50,000 names, would otherwise take a write for every 128 bytes.
+// blocks that go out in a few large writes: a list of a million entries would otherwise
+// take a write for every 128 bytes.
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 #include <vector>
 
 #include "TextOutput.h"
@@ -16,8 +15,6 @@ class TLineBlock {
   // Room for one line: write it from the returned place on and hand its end to Done.
   char* Next() { return end_; }
   void Done(char* lineEnd);
-  // `first` and `second` as one line, followed by CR LF; any length.
-  void Add(std::string_view first, std::string_view second);
   // Passes on whatever is gathered. The owner calls it when its lines are done: the block
   // writes nothing on its own once it is let go.
   void Flush();

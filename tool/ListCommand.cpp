@@ -91,9 +91,9 @@ void RunListCommand(TCommandContext& context) {
     lines.Done(PutListLine(lines.Next(), entry));
     ++shown;
   });
-  for (std::string_view name : notFound)
-    lines.Add("ERROR: Not Found In Archive: ", name);
   lines.Flush();
+  for (std::string_view name : notFound)
+    context.Out.WriteLine("ERROR: Not Found In Archive: " + std::string(name));
   const std::int64_t referenced = coverage.Referenced();
   context.Out.WriteLine("SUCCESS: Listed " + std::to_string(shown) + " Entries, " +
                         std::to_string(referenced) + " Sectors Referenced, " +
