@@ -1,6 +1,9 @@
 // Arbitrary DIR and IMG bytes, an arbitrary command and arbitrary name arguments, run
 // in-process on a pair in a temporary folder. Beyond the sanitizers' own findings, a run
-// must reach its end, the IMG file must keep every byte it had, a run that only reads
+// must reach its end with the status its lines call for (2 after an ERROR line or a usage
+// block that the arguments called for, 0 otherwise) and nothing on standard error but
+// the reasons of failed steps, an add must store only names that read back as the file's
+// own, the IMG file must keep every byte it had, a run that only reads
 // (extraction, listing, an invalid mode, too few arguments) must leave the pair as it was,
 // and nothing may appear in the folder but in the extraction folder, whatever names the
 // archive holds and whatever patterns are asked for. What a run may change is judged from
@@ -10,13 +13,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "EntryNames.h"
 #include "FaultSystem.h"
 #include "Process.h"
 #include "ProgramRun.h"
@@ -28,11 +34,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TDiscardOutput : public TTextOutput {
+// Keeps of the lines only what the exit status depends on.
+class TStatusOutput : public TTextOutput {
  public:
-  void WriteLine(const std::string&) override {}
+  void WriteLine(const std::string& text) override {
+    if (text.compare(0, 7, "ERROR: ") == 0)
+      ++Errors;
+    if (text == "Usage Instructions")
+      Usage = true;
+  }
   void Flush() override {}
+  int Errors = 0;
+  bool Usage = false;
 };
+
+// Whether every line of `report` is the reason of a failed step ("Kestovar: ..."), and
+// there are no more of them than ERROR lines.
+bool OnlyReasons(const std::string& report, int errors) {
+  int lines = 0;
+  for (std::size_t start = 0; start < report.size(); ++lines) {
+    if (report.compare(start, 10, "Kestovar: ") != 0)
+      return false;
+    const std::size_t end = report.find("\r\n", start);
+    if (end == std::string::npos)
+      return false;
+    start = end + 2;
+  }
+  return lines <= errors;
+}
+
+// Whether a name field reads back exactly as its bytes before the first zero: what every
+// name an add stores must do, or two files could end up under one name.
+bool ReadsBackAsStored(const std::string& dir, std::size_t at) {
+  char field[NameLength];
+  std::memcpy(field, dir.data() + at + 8, NameLength);
+  const std::string raw(field, strnlen(field, NameLength));
+  return EntryNameText(field) == raw;
+}
 
 const fs::path& WorkFolder() {
   static const fs::path folder =
@@ -124,7 +162,11 @@ std::vector<std::string> AsCommandLine(const std::vector<std::string>& words) {
   for (const std::string& word : words)
     argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
-  return os::ProgramArguments(static_cast<int>(argv.size() - 1), argv.data());
+  std::vector<std::string> arguments;
+  for (const os::TArgument& argument :
+       os::ProgramArguments(static_cast<int>(argv.size() - 1), argv.data()))
+    arguments.push_back(argument.Text);
+  return arguments;
 }
 
 // Readable on a terminal whatever the bytes: the rest as \xNN.
@@ -211,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> arguments = AsCommandLine(words);
   const TModeRule& rule = RuleFor(arguments);
 
-  TDiscardOutput out;
+  TStatusOutput out;
   test::TFaultSystem system(os::PlatformSystem());  // never armed: it only keeps the report
   system.CaptureStandardStreams();
   const int status = RunProgram(system, arguments, out, "Kestovar");
@@ -220,7 +262,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!condition)
       Fail(rule, broken, arguments, report);
   };
-  check(status == 0 && report.empty(), "the run did not reach its end");
+  check((status == 0 || status == 2) && OnlyReasons(report, out.Errors),
+        "the run did not reach its end");
+  const bool notAllDone = out.Errors > 0 || (out.Usage && !arguments.empty());
+  check(status == (notAllDone ? 2 : 0), "the exit status does not say whether all was done");
 
   const std::string imgAfter = Read(imgPath), dirAfter = Read(work / "pack.dir");
   if (rule.effect != TEffect::Rebuilds) {
@@ -232,8 +277,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(imgAfter == img, "the IMG file changed");
       check(dirAfter == dir, "the DIR file changed");
       break;
-    case TEffect::Appends:
+    case TEffect::Appends: {
+      // A record the DIR file did not have before is one the add wrote.
+      std::set<std::string> before;
+      for (std::size_t at = 0; at + 32 <= dir.size(); at += 32)
+        before.insert(dir.substr(at, 32));
+      for (std::size_t at = 0; at + 32 <= dirAfter.size(); at += 32) {
+        check(before.count(dirAfter.substr(at, 32)) > 0 || ReadsBackAsStored(dirAfter, at),
+              "an add stored a name that reads back as another");
+      }
       break;
+    }
     case TEffect::Removes:
       check(imgAfter == img, "the IMG file changed");
       check(dirAfter.size() <= dir.size(), "the DIR file grew");

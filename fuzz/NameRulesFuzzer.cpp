@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DirPath.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "Requests.h"
 
 namespace {
 
@@ -18,8 +20,13 @@ void Check(bool condition) {
     std::abort();
 }
 
+// The fuzzer runs on POSIX, where only `/` separates: `\` and `:` are name characters.
 bool IsSeparator(char c) {
-  return c == '/' || c == '\\' || c == ':';
+  return c == '/';
+}
+
+bool IsTrimmedByte(char c) {
+  return static_cast<unsigned char>(c) <= 32;
 }
 
 }  // namespace
@@ -65,6 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char c : part)
     Check(!IsSeparator(c));
   Check(part.size() == path.size() || IsSeparator(path[path.size() - part.size() - 1]));
+
+  // A typed name becomes a file inside the target folder only as a trimmed, plain name.
+  const std::string_view trimmed = TrimmedFileName(part);
+  Check(trimmed.empty() || (!IsTrimmedByte(trimmed.front()) && !IsTrimmedByte(trimmed.back())));
+  Check(part.find(trimmed) != std::string::npos);
+  if (IsPlainFileName(trimmed)) {
+    Check(!trimmed.empty() && trimmed != "." && trimmed != "..");
+    Check(trimmed.find('/') == std::string_view::npos);
+  }
+
+  // A pattern asks with the whole argument, its folder part included; a typed name with its
+  // file-name part.
+  const std::vector<os::TArgument> arguments = {os::TArgument{path, true}};
+  const std::vector<TRequest> requests = RequestedNames(arguments, 0);
+  Check(requests.size() == 1 && requests[0].Exact);
+  Check(requests[0].Pattern == IsNamePattern(path));
+  Check(requests[0].Name == (requests[0].Pattern ? std::string_view(path) : std::string_view(part)));
 
   // The DIR path ends in ".dir" and keeps the IMG path up to its extension.
   const std::string dirPath = DirPathFor(path);

@@ -6,8 +6,12 @@
 
 namespace os {
 
-// The characters that separate the parts of a path.
+// The characters that separate the parts of a path: `\`, `/` and a drive's `:` on Windows,
+// `/` alone on POSIX, where `\` and `:` are characters of a file name like any other.
 const char* PathSeparators();
+// The separators that may end a folder's path (not the drive's `:`: `C:` names the drive's
+// current folder, `C:\` its root).
+const char* FolderSeparators();
 // The separator appended to make a directory path.
 char DirectorySeparator();
 // Whether the platform would not make `name`, one part of a path, a plain file of that

@@ -10,9 +10,18 @@ namespace os {
 // write, not kill the process, and archive files must never land on a closed standard
 // descriptor.
 void PrepareProcess();
+// One argument as the tool works with it. On Windows the system holds the command line in
+// UTF-16 and the tool works in the ANSI code page: an argument holding a character that
+// the code page cannot hold exactly (no best-fit letter, no default character) is not
+// `Exact`, and its `Text`, with `?` for each such character, is fit only to be shown.
+struct TArgument {
+  std::string Text;
+  bool Exact = true;
+};
+
 // The program's arguments after its own name, as the platform splits them, with empty
 // arguments dropped.
-std::vector<std::string> ProgramArguments(int argc, char** argv);
+std::vector<TArgument> ProgramArguments(int argc, char** argv);
 // The file-name part of the program's own path.
 std::string ProgramName(const char* argv0);
 

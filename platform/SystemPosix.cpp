@@ -71,6 +71,14 @@ int LockExclusive(int fd) {
   return error;
 }
 
+// The system's words for a lock that is taken ("Resource temporarily unavailable") do not
+// tell a user that another run holds the file.
+TStatus OpenFailure(const char* operation, const std::string& path, int error) {
+  if (error == EWOULDBLOCK)
+    return TStatus(operation, path, "File is in use by another process", error);
+  return Failure(operation, path, error);
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos)
@@ -108,10 +116,10 @@ class TPosixSystem : public TSystem {
         break;
     }
     if (error != 0)
-      return Failure(access == TAccess::CreateExclusive || access == TAccess::CreateNewFile
-                         ? "create"
-                         : "open",
-                     path, error);
+      return OpenFailure(access == TAccess::CreateExclusive || access == TAccess::CreateNewFile
+                             ? "create"
+                             : "open",
+                         path, error);
     handle = fd;
     return TStatus();
   }
@@ -397,7 +405,11 @@ TSystem& PlatformSystem() {
 }
 
 const char* PathSeparators() {
-  return "\\:/";
+  return "/";
+}
+
+const char* FolderSeparators() {
+  return "/";
 }
 
 char DirectorySeparator() {
@@ -428,12 +440,13 @@ void PrepareProcess() {
   }
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
+// POSIX hands over bytes, which are exactly what the user typed.
+std::vector<TArgument> ProgramArguments(int argc, char** argv) {
+  std::vector<TArgument> arguments;
   arguments.reserve(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr && argv[i][0] != '\0')
-      arguments.emplace_back(argv[i]);
+      arguments.push_back(TArgument{argv[i], true});
   }
   return arguments;
 }

@@ -1,6 +1,7 @@
 // The system interface on Win32, with the path rules and the start of a process there.
 // Paths and arguments are bytes in the ANSI code page and go to the "A" functions as they
-// are.
+// are; the command line is read in UTF-16, as the system holds it, and only arguments that
+// convert exactly are used.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -28,8 +29,8 @@ int LastError() {
   return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
 }
 
-bool IsArgumentBreak(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
+bool IsArgumentBreak(wchar_t c) {
+  return c <= L' ';
 }
 
 std::string SystemMessage(int error) {
@@ -40,12 +41,16 @@ std::string SystemMessage(int error) {
   std::string message = n > 0 && text != nullptr ? std::string(text, n) : std::string();
   if (text != nullptr)
     ::LocalFree(text);
-  while (!message.empty() && IsArgumentBreak(message.back()))
+  while (!message.empty() && static_cast<unsigned char>(message.back()) <= ' ')
     message.pop_back();
   return message.empty() ? "System error " + std::to_string(error) : message;
 }
 
 TStatus Failure(const char* operation, const std::string& path, int error) {
+  // What a held pair gives every other run; the system's words ("Sharing violation" under
+  // some versions) do not tell a user that another run holds the file.
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+    return TStatus(operation, path, "File is in use by another process", error);
   return TStatus(operation, path, SystemMessage(error), error);
 }
 
@@ -62,19 +67,50 @@ bool IsLeadByte(char c) {
 
 // One argument from `p` on: blanks and control characters end it unless they stand between
 // double quotes; the quotes themselves are removed. Returns the position after it.
-const char* NextArgument(const char* p, std::string& argument) {
+const wchar_t* NextArgument(const wchar_t* p, std::wstring& argument) {
   argument.clear();
-  while (*p != '\0' && IsArgumentBreak(*p))
+  while (*p != L'\0' && IsArgumentBreak(*p))
     ++p;
   bool quoted = false;
-  while (*p != '\0' && (quoted || !IsArgumentBreak(*p))) {
-    if (*p == '"')
+  while (*p != L'\0' && (quoted || !IsArgumentBreak(*p))) {
+    if (*p == L'"')
       quoted = !quoted;
     else
       argument += *p;
     ++p;
   }
   return p;
+}
+
+// `wide` in the ANSI code page, with `?` for a character the code page lacks. Exact only
+// when converting back gives `wide` again: no best-fit letter (an accent dropped, a
+// full-width form narrowed) and no default character stood in anywhere.
+TArgument ToCodePage(const std::wstring& wide) {
+  TArgument argument;
+  if (wide.empty())
+    return argument;
+  const int length = static_cast<int>(wide.size());
+  // UTF-8 as the ANSI code page takes neither flag nor default character.
+  const bool utf8 = ::GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* defaultChar = utf8 ? nullptr : "?";
+  BOOL usedDefault = FALSE;
+  const int bytes = ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0,
+                                          defaultChar, nullptr);
+  if (bytes <= 0) {
+    argument.Text.assign(wide.size(), '?');
+    argument.Exact = false;
+    return argument;
+  }
+  argument.Text.assign(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, &argument.Text[0], bytes, defaultChar,
+                        utf8 ? nullptr : &usedDefault);
+  std::wstring back(wide.size() + 1, L'\0');
+  const int backLength = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, argument.Text.data(),
+                                               bytes, &back[0], static_cast<int>(back.size()));
+  argument.Exact = !usedDefault && backLength == length &&
+                   back.compare(0, wide.size(), wide) == 0;
+  return argument;
 }
 
 HANDLE StandardHandle(DWORD which) {
@@ -248,7 +284,7 @@ class TWindowsSystem : public TSystem {
     facts.Identity.File =
         static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     facts.RealPath = path;
-    const std::size_t last = FindLastOf(path, "\\:");
+    const std::size_t last = FindLastOf(path, PathSeparators());
     facts.RealDirectory = last == std::string::npos ? std::string() : path.substr(0, last + 1);
     return TStatus();
   }
@@ -387,7 +423,11 @@ TSystem& PlatformSystem() {
 }
 
 const char* PathSeparators() {
-  return "\\:";
+  return "\\/:";
+}
+
+const char* FolderSeparators() {
+  return "\\/";
 }
 
 char DirectorySeparator() {
@@ -431,16 +471,17 @@ void PrepareProcess() {
 }
 
 // The C runtime's argv would treat backslashes before quotes as escapes and expand
-// wildcards; the command line is split here instead.
-std::vector<std::string> ProgramArguments(int, char**) {
-  std::vector<std::string> arguments;
-  const char* p = ::GetCommandLineA();
-  std::string argument;
+// wildcards, and its ANSI form of the command line puts best-fit letters and `?` in place
+// of what the code page lacks; the UTF-16 command line is split here instead.
+std::vector<TArgument> ProgramArguments(int, char**) {
+  std::vector<TArgument> arguments;
+  const wchar_t* p = ::GetCommandLineW();
+  std::wstring argument;
   p = NextArgument(p, argument);  // the program's own name
-  while (*p != '\0') {
+  while (*p != L'\0') {
     p = NextArgument(p, argument);
     if (!argument.empty())
-      arguments.push_back(argument);
+      arguments.push_back(ToCodePage(argument));
   }
   return arguments;
 }

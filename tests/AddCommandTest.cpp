@@ -81,32 +81,6 @@ TEST_F(AddCommandTest, SameFileTwiceLeavesOneEntryAndGrowsTheImgTwice) {
   EXPECT_EQ(Img().size(), (last + 1) * 2048u);
 }
 
-// A name is stored cut to 24 bytes and read back trimmed; the name it was added under must
-// still find it, or every re-add would pile up another copy.
-TEST_F(AddCommandTest, LongAndBlankLedNamesFindTheEntryTheyWereStoredUnder) {
-  for (std::string name : {"abcdefghijklmnopqrstuvwxyz1234", " lead.txt"}) {
-    SCOPED_TRACE("[" + name + "]");
-    MakePair("", "");
-    fs::create_directory(dir_.Path() / "out");
-    const std::string data = test::Pattern(100, 3);
-    test::WriteFile(dir_ / name, data);
-    ExpectRun(
-        Run({"pack.img", "/a", name, name}),
-        AddLines({"SUCCESS: Added To Archive: " + name, "SUCCESS: Added To Archive: " + name}));
-    EXPECT_TRUE(test::SameBytes(Dir(), Record(1, 1, name.substr(0, 24))));
-
-    ExpectRun(
-        Run({"pack.img", "/x", "out", name}),
-        OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: " + name}));
-    EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / ("out/" + name)), Padded(data)));
-
-    ExpectRun(Run({"pack.img", "/d", name}), OpenedRun({"SUCCESS: Delete Mode Selected",
-                                                        "SUCCESS: Removed From Archive: " + name}));
-    EXPECT_EQ(Dir(), "");
-    fs::remove_all(dir_.Path() / "out");
-  }
-}
-
 TEST_F(AddCommandTest, AnythingButARegularFileIsNotFoundAndTouchesNothing) {
   MakePair(test::Pattern(2048, 4), Record(0, 1, "folder") + "rem");
   fs::create_directory(dir_.Path() / "folder");
@@ -120,19 +94,6 @@ TEST_F(AddCommandTest, AnythingButARegularFileIsNotFoundAndTouchesNothing) {
                       "ERROR: File Not Found: fifo", "ERROR: File Not Found: " + subNone}));
   EXPECT_TRUE(test::SameBytes(Img(), test::Pattern(2048, 4)));
   EXPECT_EQ(Dir(), Record(0, 1, "folder") + "rem");
-}
-
-TEST_F(AddCommandTest, AddingTheArchiveOwnImgStoresItsBytesFromBeforeTheStep) {
-  const std::string img = test::Pattern(2 * 2048, 5);
-  MakePair(img, Record(0, 2, "old"));
-  if (test::RunsHere(test::TOn::Windows)) {
-    // The archive holds its IMG file with no sharing: it cannot be opened as a source.
-    ExpectRun(Run({"pack.img", "/a", "pack.img"}), AddLines({"ERROR: Cannot Add File: pack.img"}));
-    EXPECT_TRUE(test::SameBytes(Img(), img));
-    return;
-  }
-  ExpectRun(Run({"pack.img", "/a", "pack.img"}), AddLines({"SUCCESS: Added To Archive: pack.img"}));
-  EXPECT_TRUE(test::SameBytes(Img(), img + img));
 }
 
 TEST_F(AddCommandTest, RoundTripOfAFileOfSeveralPieces) {

@@ -169,12 +169,14 @@ TEST_P(FailedAppendTest, LeavesTheArchiveAsItWas) {
     MakePair(img, dir);
     test::WriteFile(dir_ / "file.txt", data);
     TMemoryOutput out;
+    const std::size_t stderrBefore = system_.Stderr().size();
     system_.Arm(fault.operation, fault.failure, fault.at);
     const int status = RunProgram(system_, {ImgPath(), "/a", dir_ / "file.txt"}, out, "Kestovar");
     EXPECT_TRUE(system_.Fired());
     system_.Disarm();
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(system_.Stderr(), "");
+    EXPECT_EQ(status, 2);
+    // The reason follows on standard error, with the system's words for it.
+    EXPECT_TRUE(test::LinesStartWith(system_.Stderr().substr(stderrBefore), {"Kestovar: "}));
     EXPECT_EQ(test::Lines(out.Text),
               test::OpenedRun({"SUCCESS: Add Mode Selected", "ERROR: Cannot Add File: file.txt"}));
     EXPECT_TRUE(test::SameBytes(Img(), img));

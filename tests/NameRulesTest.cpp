@@ -280,21 +280,23 @@ TEST_P(FileNamePartTest, TakesWhatFollowsTheLastSeparator) {
   EXPECT_EQ(FileNamePart(GetParam().path), GetParam().expected);
 }
 
-// `\` and `:` separate everywhere; on POSIX the forward slash does too, while on Windows it
-// is an ordinary character of the name.
+// On Windows `\`, `/` and a drive's `:` separate; on POSIX only `/` does, and `\` and `:`
+// are characters of the name.
 INSTANTIATE_TEST_SUITE_P(Paths, FileNamePartTest,
                          testing::ValuesIn(test::RowsHere<TPathCase>({
-                             {"C:\\data\\file.txt", "file.txt"},
-                             {"C:file.txt", "file.txt"},
                              {"file.txt", "file.txt"},
-                             {"C:\\data\\", ""},
-                             {"a:b/c\\d", "d"},
-                             {"data/file.txt", "file.txt", TOn::Posix},
-                             {"/abs/dir/FILE.TXT", "FILE.TXT", TOn::Posix},
-                             {"sub/", "", TOn::Posix},
-                             {"data/file.txt", "data/file.txt", TOn::Windows},
-                             {"C:\\data\\sub/file.txt", "sub/file.txt", TOn::Windows},
-                             {"sub/", "sub/", TOn::Windows},
+                             {"data/file.txt", "file.txt"},
+                             {"/abs/dir/FILE.TXT", "FILE.TXT"},
+                             {"sub/", ""},
+                             {"../mods/c.bin", "c.bin"},
+                             {"C:\\data\\file.txt", "file.txt", TOn::Windows},
+                             {"C:file.txt", "file.txt", TOn::Windows},
+                             {"C:\\data\\", "", TOn::Windows},
+                             {"a:b/c\\d", "d", TOn::Windows},
+                             {"C:\\data\\sub/file.txt", "file.txt", TOn::Windows},
+                             {"C:\\data\\file.txt", "C:\\data\\file.txt", TOn::Posix},
+                             {"a:b.txt", "a:b.txt", TOn::Posix},
+                             {"a:b/c\\d", "c\\d", TOn::Posix},
                          })));
 
 class DirPathTest : public testing::TestWithParam<TPathCase> {};
@@ -307,18 +309,17 @@ INSTANTIATE_TEST_SUITE_P(Paths, DirPathTest,
                          testing::ValuesIn(test::RowsHere<TPathCase>({
                              {"pack.img", "pack.dir"},
                              {"PACK.IMG", "PACK.dir"},
-                             {"C:\\data.old\\pack", "C:\\data.old\\pack.dir"},
                              {"pack.tar.img", "pack.tar.dir"},
                              {"pack.", "pack.dir"},
                              {"pack", "pack.dir"},
                              {"pack.dir", "pack.dir"},
-                             {"C:pack", "C:pack.dir"},
-                             {"data.old/pack", "data.old/pack.dir", TOn::Posix},
-                             {"C:\\data.old/pack", "C:\\data.old/pack.dir", TOn::Posix},
-                             {"dir.d/", "dir.d/.dir", TOn::Posix},
-                             {"data.old/pack", "data.dir", TOn::Windows},
-                             {"C:\\data.old/pack", "C:\\data.dir", TOn::Windows},
-                             {"dir.d/", "dir.dir", TOn::Windows},
+                             {"data.old/pack", "data.old/pack.dir"},
+                             {"dir.d/", "dir.d/.dir"},
+                             {"C:\\data.old\\pack", "C:\\data.old\\pack.dir", TOn::Windows},
+                             {"C:\\data.old/pack", "C:\\data.old/pack.dir", TOn::Windows},
+                             {"C:pack", "C:pack.dir", TOn::Windows},
+                             {"C:\\data.old\\pack", "C:\\data.dir", TOn::Posix},
+                             {"data.old\\pack", "data.dir", TOn::Posix},
                          })));
 
 class DirectoryPathTest : public testing::TestWithParam<TPathCase> {};
@@ -339,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, DirectoryPathTest,
                              {"out", "out\\", TOn::Windows},
                              {"C:", "C:\\", TOn::Windows},
                              {"C:\\out\\file.txt", "C:\\out\\file.txt\\", TOn::Windows},
-                             {"out/", "out/\\", TOn::Windows},
+                             {"out/", "out/", TOn::Windows},
                          })));
 
 // In a double-byte code page (Shift-JIS here) the second byte of a character may have the
@@ -365,12 +366,17 @@ TEST_P(DoubleByteTest, SecondByteIsNoSeparator) {
   EXPECT_EQ(c.rule(c.path), os::DoubleByteCodePage() ? c.doubleByte : c.singleByte);
 }
 
-// 0x83 0x5C is the katakana "so" in Shift-JIS.
+// 0x83 0x5C is the katakana "so" in Shift-JIS. POSIX takes `\` for a character of the
+// name anyway.
 INSTANTIATE_TEST_SUITE_P(
     Paths, DoubleByteTest,
     testing::ValuesIn(test::RowsHere<TDoubleByteCase>({
-        {"FileNamePart", FileNamePart, "C:\\\x83\x5c.txt", "\x83\x5c.txt", ".txt"},
-        {"DirPath", DirPathFor, "x.old\x83\x5cpack", "x.dir", "x.old\x83\x5cpack.dir"},
+        {"FileNamePart", FileNamePart, "C:\\\x83\x5c.txt", "\x83\x5c.txt", ".txt",
+         test::TOn::Windows},
+        {"FileNamePart", FileNamePart, "dir/\x83\x5c.txt", "\x83\x5c.txt", "\x83\x5c.txt",
+         test::TOn::Posix},
+        {"DirPath", DirPathFor, "x.old\x83\x5cpack", "x.dir", "x.old\x83\x5cpack.dir",
+         test::TOn::Windows},
         // The separator that is appended is the platform's own.
         {"DirectoryPath", DirectoryPathWithSeparator, "out\x83\x5c", "out\x83\x5c\\", "out\x83\x5c",
          test::TOn::Windows},

@@ -2,20 +2,22 @@
 #pragma once
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Exceptions.h"
+#include "Process.h"
+#include "Report.h"
 #include "System.h"
-#include "TextOutput.h"
 #include "VyxArchive.h"
 
 struct TCommandContext {
   os::TSystem& System;
   TVYX3Archive& Archive;
   // Argument n of the command line is Arguments[n - 1].
-  const std::vector<std::string>& Arguments;
-  TTextOutput& Out;
+  const std::vector<os::TArgument>& Arguments;
+  TReportOutput& Out;
   // Cleared by a command once it has accepted its arguments.
   bool& ShowUsage;
 };
@@ -27,15 +29,17 @@ void RunListCommand(TCommandContext& context);
 void RunRebuildCommand(TCommandContext& context);
 
 // Runs the one file operation of an argument; a failure of the Exception family (memory
-// running out included) is the argument's failure, reported by the caller, not the run's.
+// running out included) is the argument's failure, reported by the caller with the cause
+// returned here, not the run's. `subject` names what the step was about where the failure
+// names no file.
 template <typename Step>
-bool GuardedStep(Step&& step) {
+std::optional<TFailureCause> GuardedStep(const std::string& subject, Step&& step) {
   try {
     step();
-    return true;
-  } catch (const Exception&) {
-    return false;
+    return std::nullopt;
+  } catch (const Exception& failure) {
+    return CauseOf(failure, subject);
   } catch (const std::bad_alloc&) {
-    return false;
+    return TFailureCause{subject, "Out of memory"};
   }
 }

@@ -13,20 +13,17 @@
 void RunDeleteCommand(TCommandContext& context) {
   context.ShowUsage = false;
   TVYX3Archive& archive = context.Archive;
-  const std::vector<std::string>& arguments = context.Arguments;
+  const std::vector<TRequest> requested = RequestedNames(context.Arguments, 2);
   // An archive without entries is not touched at all, not even to drop a remainder.
-  if (archive.EntryCount() == 0) {
-    for (std::size_t i = 2; i < arguments.size(); ++i)
-      context.Out.WriteLine("ERROR: Not Found In Archive: " + FileNamePart(arguments[i]));
-    return;
-  }
-  const std::vector<std::string_view> requested = RequestedNames(arguments, 2);
-  const std::vector<std::vector<std::int32_t>> found = FindRequested(archive, requested);
+  const bool empty = archive.EntryCount() == 0;
+  const std::vector<std::vector<std::int32_t>> found =
+      empty ? std::vector<std::vector<std::int32_t>>(requested.size())
+            : FindRequested(archive, requested);
   std::vector<bool> removed(requested.size(), false);
   // A pattern reports each distinct name text it removed, in directory order.
   std::vector<std::vector<std::string>> removedTexts(requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
-    const bool pattern = IsNamePattern(requested[i]);
+    const bool pattern = requested[i].Pattern;
     const std::vector<std::string> texts =
         pattern ? archive.EntryNames(found[i]) : std::vector<std::string>();
     std::unordered_set<std::string> seen;
@@ -40,10 +37,13 @@ void RunDeleteCommand(TCommandContext& context) {
         removedTexts[i].push_back(texts[k]);
     }
   }
-  archive.PurgeDeleted();
+  if (!empty)
+    archive.PurgeDeleted();
   for (std::size_t i = 0; i < requested.size(); ++i) {
-    const std::string name(requested[i]);
-    if (!removed[i]) {
+    const std::string name(requested[i].Name);
+    if (!requested[i].Exact) {
+      context.Out.WriteFailure("ERROR: Not Found In Archive: " + name, {name, kNotInCodePage});
+    } else if (!removed[i]) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
     } else if (removedTexts[i].empty()) {
       context.Out.WriteLine("SUCCESS: Removed From Archive: " + name);

@@ -1,9 +1,11 @@
 #include "Driver.h"
 
 #include <memory>
+#include <optional>
 
 #include "Commands.h"
 #include "DirPath.h"
+#include "Report.h"
 #include "VyxArchive.h"
 
 namespace {
@@ -128,40 +130,63 @@ void RunCommand(TMode mode, TCommandContext& context) {
   }
 }
 
+// Why a create is refused before anything is written: a pair file already there.
+std::optional<TFailureCause> ExistingPairFile(os::TSystem& system, const std::string& imgPath) {
+  for (const std::string& path : {imgPath, DirPathFor(imgPath)}) {
+    if (system.Exists(path))
+      return TFailureCause{path, "Already exists"};
+  }
+  return std::nullopt;
+}
+
 // Opens the archive (creates it, in the create mode), runs the selected command and closes
 // the archive again.
-void RunOnArchive(os::TSystem& system, const std::vector<std::string>& arguments, TMode mode,
-                  TTextOutput& out, bool& showUsage) {
-  const std::string& imgPath = arguments[0];
+void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& arguments, TMode mode,
+                  TReportOutput& out, bool& showUsage) {
+  const std::string& imgPath = arguments[0].Text;
+  const std::string refusedLine = mode == TMode::Create ? "ERROR: Cannot Create Archive: " + imgPath
+                                                        : "ERROR: Cannot Find Archive: " + imgPath;
+  if (!arguments[0].Exact) {
+    out.WriteFailure(refusedLine, {imgPath, kNotInCodePage});
+    out.WriteLine("");
+    return;
+  }
   std::unique_ptr<TVYX3Archive> archive;
   if (mode == TMode::Create) {
     // Neither file of the pair may be there: an existing pair is never even opened. The
     // exclusive create then also refuses a file that appears meanwhile.
-    const bool created =
-        !system.Exists(imgPath) && !system.Exists(DirPathFor(imgPath)) &&
-        GuardedStep([&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, true); });
-    if (!created) {
-      out.WriteLine("ERROR: Cannot Create Archive: " + imgPath);
+    std::optional<TFailureCause> failure = ExistingPairFile(system, imgPath);
+    if (!failure) {
+      failure = GuardedStep(imgPath, [&] {
+        archive = std::make_unique<TVYX3Archive>(system, imgPath, true);
+      });
+    }
+    if (failure) {
+      out.WriteFailure(refusedLine, *failure);
       out.WriteLine("");
       return;
     }
     out.WriteLine("SUCCESS: Archive Created Successfully");
   } else {
     if (!system.IsFile(imgPath)) {
-      out.WriteLine("ERROR: Cannot Find Archive: " + imgPath);
+      out.WriteLine(refusedLine);
       out.WriteLine("");
       return;
     }
-    const bool opened =
-        GuardedStep([&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, false); });
-    if (!opened) {
-      out.WriteLine("ERROR: Cannot Open Archive: " + imgPath);
+    const std::optional<TFailureCause> failure = GuardedStep(imgPath, [&] {
+      archive = std::make_unique<TVYX3Archive>(system, imgPath, false);
+    });
+    if (failure) {
+      out.WriteFailure("ERROR: Cannot Open Archive: " + imgPath, *failure);
       out.WriteLine("");
       return;
     }
     out.WriteLine("SUCCESS: Archive Opened Successfully");
   }
-  AnnounceMode(mode, out);
+  if (mode == TMode::None && !arguments[1].Exact)
+    out.WriteFailure("ERROR: Invalid Mode Specified", {arguments[1].Text, kNotInCodePage});
+  else
+    AnnounceMode(mode, out);
   TCommandContext context{system, *archive, arguments, out, showUsage};
   RunCommand(mode, context);
   archive.reset();
@@ -171,12 +196,14 @@ void RunOnArchive(os::TSystem& system, const std::vector<std::string>& arguments
 
 }  // namespace
 
-void RunDriver(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out) {
+int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+              TTextOutput& standardOutput) {
+  TReportOutput out(standardOutput, system);
   PrintBanner(out);
   bool ShowUsage = true;
   // The mode is known before the archive is looked at: a create wants no file there, and
   // listing, creating and rebuilding need no name, so two arguments are enough for them.
-  const TMode mode = arguments.size() >= 2 ? ModeOf(arguments[1]) : TMode::None;
+  const TMode mode = arguments.size() >= 2 ? ModeOf(arguments[1].Text) : TMode::None;
   const bool twoAreEnough = mode == TMode::List || mode == TMode::Create || mode == TMode::Rebuild;
   if (arguments.size() >= 3 || (arguments.size() == 2 && twoAreEnough)) {
     PrintStatusHeader(out);
@@ -184,4 +211,7 @@ void RunDriver(os::TSystem& system, const std::vector<std::string>& arguments, T
   }
   if (ShowUsage)
     PrintUsage(out);
+  // A run without any argument asked only for the usage, and got it.
+  const bool incomplete = ShowUsage && !arguments.empty();
+  return out.ReportedError() || incomplete ? kNotAllDone : kAllDone;
 }

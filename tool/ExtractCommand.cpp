@@ -22,7 +22,7 @@ void CheckExistingTarget(const TVYX3Archive& archive, const os::TTargetFacts& ta
   else if (target.ReadOnly || !target.Writable)
     refusal = "File is read-only";
   if (refusal != nullptr)
-    throw EFCreateError("Cannot replace file \"" + targetPath + "\". " + refusal);
+    throw EFCreateError(os::TStatus("replace", targetPath, refusal, 0));
 }
 
 // The entry is first written whole to a fresh file, so a failed read of the archive leaves
@@ -41,7 +41,7 @@ void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t posi
   // Through a symbolic link, the file it leads to is the one replaced.
   const bool throughLink = target.Exists && target.RealPath != targetPath;
   if (throughLink && !throughLinks)
-    throw EFCreateError("Cannot replace file \"" + targetPath + "\". It is a link");
+    throw EFCreateError(os::TStatus("replace", targetPath, "File is a link", 0));
   const std::string& finalPath = throughLink ? target.RealPath : targetPath;
   std::unique_ptr<TFileStream> temporary =
       TFileStream::CreateTemporary(system, throughLink ? target.RealDirectory : directory);
@@ -102,34 +102,53 @@ void ExtractMatches(TCommandContext& context, const std::string& directory,
       context.Out.WriteLine("ERROR: Unsafe Name In Archive: " + name);
       continue;
     }
-    const bool extracted = GuardedStep([&] {
+    const std::optional<TFailureCause> failure = GuardedStep(directory + name, [&] {
       ExtractToFile(context.System, archive, position, directory, directory + name, false);
     });
-    context.Out.WriteLine(
-        (extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") + name);
+    if (failure)
+      context.Out.WriteFailure("ERROR: Cannot Extract File: " + name, *failure);
+    else
+      context.Out.WriteLine("SUCCESS: Extracted From Archive: " + name);
   }
 }
 
 }  // namespace
 
 void RunExtractCommand(TCommandContext& context) {
-  const std::vector<std::string>& arguments = context.Arguments;
-  const std::string directory = DirectoryPathWithSeparator(arguments[2]);
+  const std::vector<os::TArgument>& arguments = context.Arguments;
+  const std::string directory = DirectoryPathWithSeparator(arguments[2].Text);
   if (arguments.size() == 3) {
     context.Out.WriteLine("ERROR: Not Enough Parameters Specified");
     return;
   }
   context.ShowUsage = false;
+  if (!arguments[2].Exact) {
+    context.Out.WriteFailure("ERROR: Cannot Find Directory: " + directory,
+                             {arguments[2].Text, kNotInCodePage});
+    return;
+  }
   if (!context.System.IsDirectory(directory)) {
     context.Out.WriteLine("ERROR: Cannot Find Directory: " + directory);
     return;
   }
-  const std::vector<std::string_view> requested = RequestedNames(arguments, 3);
+  const std::vector<TRequest> requested = RequestedNames(arguments, 3);
   const std::vector<std::vector<std::int32_t>> found = FindRequested(context.Archive, requested);
   for (std::size_t i = 0; i < requested.size(); ++i) {
-    const std::string name(requested[i]);
-    if (IsNamePattern(name)) {
+    const std::string name(requested[i].Name);
+    if (!requested[i].Exact) {
+      context.Out.WriteFailure("ERROR: Not Found In Archive: " + name, {name, kNotInCodePage});
+      continue;
+    }
+    if (requested[i].Pattern) {
       ExtractMatches(context, directory, name, found[i]);
+      continue;
+    }
+    // The file written is the name's trimmed file-name part inside the target folder, and
+    // nothing else: a name that leaves no plain file name there writes nothing at all.
+    const std::string fileName(TrimmedFileName(name));
+    if (!IsPlainFileName(fileName)) {
+      context.Out.WriteFailure("ERROR: Cannot Extract File: " + name,
+                               {name, "Not a file name inside the target folder"});
       continue;
     }
     const std::vector<std::int32_t>& positions = found[i];
@@ -138,11 +157,13 @@ void RunExtractCommand(TCommandContext& context) {
       continue;
     }
     // The last matching entry in the directory wins.
-    const bool extracted = GuardedStep([&] {
-      ExtractToFile(context.System, context.Archive, positions.back(), directory, directory + name,
-                    true);
+    const std::optional<TFailureCause> failure = GuardedStep(directory + fileName, [&] {
+      ExtractToFile(context.System, context.Archive, positions.back(), directory,
+                    directory + fileName, true);
     });
-    context.Out.WriteLine(
-        (extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") + name);
+    if (failure)
+      context.Out.WriteFailure("ERROR: Cannot Extract File: " + name, *failure);
+    else
+      context.Out.WriteLine("SUCCESS: Extracted From Archive: " + name);
   }
 }

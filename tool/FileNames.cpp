@@ -12,10 +12,23 @@ std::string FileNamePart(const std::string& path) {
 }
 
 std::string DirectoryPathWithSeparator(const std::string& path) {
-  const char separator[] = {os::DirectorySeparator(), '\0'};
-  if (!path.empty() && os::FindLastOf(path, separator) == path.size() - 1)
+  if (!path.empty() && os::FindLastOf(path, os::FolderSeparators()) == path.size() - 1)
     return path;
-  return path + separator[0];
+  return path + os::DirectorySeparator();
+}
+
+std::string_view TrimmedFileName(std::string_view name) {
+  while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ')
+    name.remove_prefix(1);
+  while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ')
+    name.remove_suffix(1);
+  return name;
+}
+
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         os::FindLastOf(std::string(name), os::PathSeparators()) == std::string::npos &&
+         !os::IsSpecialFileName(std::string(name));
 }
 
 bool IsSafeFileName(const std::string& name) {

@@ -3,16 +3,25 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // The part of a path after its last separator; the whole path when it has none.
 std::string FileNamePart(const std::string& path);
 // Where that part starts in `path`.
 std::size_t FileNamePartStart(const std::string& path);
 
+// A typed name's file-name part as the file it is extracted to: without the blanks and
+// control characters at either end, which a name copied from a listing or a script may
+// carry (a CR from a CR LF line end) and which no user means as part of a file name.
+std::string_view TrimmedFileName(std::string_view name);
+// Whether `name` makes a plain file inside a folder on this platform: not empty, `.` or
+// `..`, no separator, and no name the platform turns into something else (a device).
+bool IsPlainFileName(std::string_view name);
+
 // Whether a name the archive chose (an entry's name text) may become a file in the target
 // folder: not empty, `.` or `..`, no separator of either platform (`/`, `\`, `:`), no
 // control character, and a plain file name on this platform (os::IsSpecialFileName).
-// A name the user typed needs none of this: the user chose it.
+// A name the user typed needs only IsPlainFileName once trimmed: the user chose it.
 bool IsSafeFileName(const std::string& name);
 
 // A directory path with the platform's separator appended unless it already ends in one.

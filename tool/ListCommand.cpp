@@ -59,27 +59,25 @@ char* PutListLine(char* line, const TArchiveEntry& entry) {
 void RunListCommand(TCommandContext& context) {
   context.ShowUsage = false;
   TVYX3Archive& archive = context.Archive;
-  const std::vector<std::string>& arguments = context.Arguments;
   const std::size_t count = static_cast<std::size_t>(archive.EntryCount());
+  const std::vector<TRequest> requested = RequestedNames(context.Arguments, 2);
   // Without names every entry is listed; with names, each entry that any of them matches,
   // once.
-  std::vector<bool> listed(arguments.size() == 2 ? 0 : count);
-  std::vector<std::string_view> notFound;
-  if (arguments.size() > 2) {
-    const std::vector<std::string_view> requested = RequestedNames(arguments, 2);
+  const bool all = requested.empty();
+  std::vector<bool> listed(all ? 0 : count);
+  std::vector<const TRequest*> notFound;
+  if (!all) {
     const std::vector<std::vector<std::int32_t>> found = FindRequested(archive, requested);
     for (std::size_t i = 0; i < requested.size(); ++i) {
-      const std::string_view name = requested[i];
       const std::vector<std::int32_t>& positions = found[i];
       if (positions.empty())
-        notFound.push_back(name);
+        notFound.push_back(&requested[i]);
       for (std::int32_t position : positions)
         listed[static_cast<std::size_t>(position)] = true;
     }
   }
   TLineBlock lines(context.Out, kMaxLineLength);
   std::int64_t shown = 0;
-  const bool all = arguments.size() == 2;
   // The sector counts describe the whole archive, whichever entries are listed: the
   // unreferenced sectors are what a rebuild would free.
   const std::int64_t imgSectors = archive.ImgSectorCount();
@@ -92,8 +90,13 @@ void RunListCommand(TCommandContext& context) {
     ++shown;
   });
   lines.Flush();
-  for (std::string_view name : notFound)
-    context.Out.WriteLine("ERROR: Not Found In Archive: " + std::string(name));
+  for (const TRequest* request : notFound) {
+    const std::string name(request->Name);
+    if (request->Exact)
+      context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
+    else
+      context.Out.WriteFailure("ERROR: Not Found In Archive: " + name, {name, kNotInCodePage});
+  }
   const std::int64_t referenced = coverage.Referenced();
   context.Out.WriteLine("SUCCESS: Listed " + std::to_string(shown) + " Entries, " +
                         std::to_string(referenced) + " Sectors Referenced, " +

@@ -23,14 +23,23 @@ std::string FailureReport(const std::string& className, const std::string& modul
 
 int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,
                const std::string& moduleName) {
+  std::vector<os::TArgument> exact;
+  exact.reserve(arguments.size());
+  for (const std::string& argument : arguments)
+    exact.push_back(os::TArgument{argument, true});
+  return RunProgram(system, exact, out, moduleName);
+}
+
+int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+               TTextOutput& out, const std::string& moduleName) {
   std::string className;
   std::string message;
   try {
-    RunDriver(system, arguments, out);
+    const int status = RunDriver(system, arguments, out);
     // A run whose last output was lost has not succeeded, so the final flush is checked
     // like every other write.
     out.Flush();
-    return 0;
+    return status;
   } catch (const Exception& failure) {
     className = failure.ClassName();
     message = failure.Message();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Process.h"
 #include "System.h"
 #include "TextOutput.h"
 
@@ -12,7 +13,11 @@
 std::string FailureReport(const std::string& className, const std::string& moduleName,
                           const std::string& message);
 
-// Returns the exit status: 0 when the run reached its end and all output went out. The
-// report of a failure goes to the system's standard error.
+// Returns the exit status: the driver's when the run reached its end and all output went
+// out, 1 after a failure nobody guarded, whose report goes to the system's standard error.
+int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+               TTextOutput& out, const std::string& moduleName);
+// The same for arguments that reached the program exactly as they are, as POSIX hands
+// them over and as a test writes them.
 int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,
                const std::string& moduleName);

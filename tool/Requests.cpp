@@ -1,35 +1,44 @@
 #include "Requests.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "EntryNames.h"
 #include "FileNames.h"
 
-std::vector<std::string_view> RequestedNames(const std::vector<std::string>& arguments,
-                                             std::size_t first) {
-  std::vector<std::string_view> requested;
+std::vector<TRequest> RequestedNames(const std::vector<os::TArgument>& arguments,
+                                     std::size_t first) {
+  std::vector<TRequest> requested;
   requested.reserve(arguments.size() - std::min(first, arguments.size()));
-  for (std::size_t i = first; i < arguments.size(); ++i)
-    requested.push_back(std::string_view(arguments[i]).substr(FileNamePartStart(arguments[i])));
+  for (std::size_t i = first; i < arguments.size(); ++i) {
+    const std::string& text = arguments[i].Text;
+    TRequest request;
+    request.Pattern = IsNamePattern(text);
+    request.Name = std::string_view(text);
+    if (!request.Pattern)
+      request.Name.remove_prefix(FileNamePartStart(text));
+    request.Exact = arguments[i].Exact;
+    requested.push_back(request);
+  }
   return requested;
 }
 
-std::vector<std::vector<std::int32_t>> FindRequested(
-    const TVYX3Archive& archive, const std::vector<std::string_view>& requested) {
+std::vector<std::vector<std::int32_t>> FindRequested(const TVYX3Archive& archive,
+                                                     const std::vector<TRequest>& requested) {
   std::vector<std::string_view> typed;
   typed.reserve(requested.size());
-  for (std::string_view name : requested) {
-    if (!IsNamePattern(name))
-      typed.push_back(name);
+  for (const TRequest& request : requested) {
+    if (request.Exact && !request.Pattern)
+      typed.push_back(request.Name);
   }
   std::vector<std::vector<std::int32_t>> foundTyped = archive.FindByNames(typed);
-  std::vector<std::vector<std::int32_t>> found;
-  found.reserve(requested.size());
+  std::vector<std::vector<std::int32_t>> found(requested.size());
   std::size_t nextTyped = 0;
-  for (std::string_view name : requested) {
-    found.push_back(IsNamePattern(name) ? archive.FindByPattern(name)
-                                        : std::move(foundTyped[nextTyped++]));
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    const TRequest& request = requested[i];
+    if (!request.Exact)
+      continue;
+    found[i] = request.Pattern ? archive.FindByPattern(request.Name)
+                               : std::move(foundTyped[nextTyped++]);
   }
   return found;
 }

@@ -7,6 +7,11 @@
 
 namespace os {
 
+// How the arguments' bytes are meant, on Windows where a command line is UTF-16: as the
+// ANSI code page holds them (what a program that writes bytes passes), or as UTF-8, for a
+// test that types characters the code page may not hold. POSIX passes the bytes as they are.
+enum class TArgumentText { CodePage, Utf8 };
+
 enum class TChildStdout {
   Capture,  // a pipe read by the caller
   Closed,   // no standard output at all
@@ -25,7 +30,8 @@ struct TChildResult {
 // quote itself, in which case it goes on the line exactly as given (so a test can write
 // the quoting it wants to try).
 TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workDir, TChildStdout stdoutKind = TChildStdout::Capture);
+                      const std::string& workDir, TChildStdout stdoutKind = TChildStdout::Capture,
+                      TArgumentText text = TArgumentText::CodePage);
 
 // Creates a named pipe; false where the platform has none.
 bool MakeFifo(const std::string& path);

@@ -42,7 +42,7 @@ void ReadBoth(int outFd, int errFd, std::string& out, std::string& err) {
 }  // namespace
 
 TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workDir, TChildStdout stdoutKind) {
+                      const std::string& workDir, TChildStdout stdoutKind, TArgumentText) {
   TChildResult result;
   int outPipe[2] = {-1, -1}, errPipe[2];
   if (stdoutKind == TChildStdout::Capture && ::pipe(outPipe) != 0)

@@ -102,10 +102,21 @@ void AppendArgument(std::string& line, const std::string& argument) {
   line += needsQuotes ? "\"" + argument + "\"" : argument;
 }
 
+std::wstring Widened(const std::string& text, UINT codePage) {
+  if (text.empty())
+    return std::wstring();
+  const int n = ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0)
+    ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  return wide;
+}
+
 }  // namespace
 
 TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workDir, TChildStdout stdoutKind) {
+                      const std::string& workDir, TChildStdout stdoutKind, TArgumentText text) {
   TChildResult result;
   THandles handles;
   SECURITY_ATTRIBUTES attributes = Inheritable();
@@ -134,15 +145,19 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
   for (const std::string& argument : arguments)
     AppendArgument(commandLine, argument);
 
-  STARTUPINFOA startup{};
+  // The child gets the command line as UTF-16, as every Windows program does; the bytes
+  // are widened the way the test meant them.
+  std::wstring wideLine = Widened(commandLine, text == TArgumentText::Utf8 ? CP_UTF8 : CP_ACP);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
   startup.hStdOutput = output;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                        nullptr, workDir.c_str(), &startup, &process)) {
+  if (!::CreateProcessW(Widened(program, CP_ACP).c_str(), &wideLine[0], nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW, nullptr, Widened(workDir, CP_ACP).c_str(), &startup,
+                        &process)) {
     return result;
   }
   handles.Keep(process.hProcess);

@@ -19,12 +19,21 @@ class EndToEndTest : public testing::Test {
                        os::TChildStdout stdoutKind = os::TChildStdout::Capture) {
     return test::RunKestovar(dir_.Path(), arguments, stdoutKind);
   }
+  // With arguments typed as UTF-8 text, as a user types characters the code page may lack.
+  os::TChildResult RunTyped(const std::vector<std::string>& arguments) {
+    return test::RunKestovar(dir_.Path(), arguments, os::TChildStdout::Capture,
+                             os::TArgumentText::Utf8);
+  }
 
-  // A run that reached its end: exactly these lines, nothing on standard error, status 0.
-  static void ExpectRun(const os::TChildResult& result, const std::vector<std::string>& lines) {
+  // A run that reached its end: exactly these lines on standard output; on standard error
+  // one line for each of `why`, which gives the line's start ("Kestovar: ", the path or
+  // name, ": "), the system's words for the reason following it; status 2 when the run
+  // reported an ERROR or showed the usage, 0 when everything was done.
+  static void ExpectRun(const os::TChildResult& result, const std::vector<std::string>& lines,
+                        const std::vector<std::string>& why = {}) {
     EXPECT_EQ(test::Lines(result.Stdout), lines);
-    EXPECT_EQ(result.Stderr, "");
-    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_TRUE(test::LinesStartWith(result.Stderr, why));
+    EXPECT_EQ(result.ExitCode, test::ExpectedStatus(lines));
   }
 
   test::TTempDir dir_;

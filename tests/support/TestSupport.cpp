@@ -83,6 +83,34 @@ std::vector<std::string> Lines(const std::string& output) {
   return lines;
 }
 
+testing::AssertionResult LinesStartWith(const std::string& output,
+                                        const std::vector<std::string>& starts) {
+  const std::vector<std::string> lines = output.empty() ? std::vector<std::string>() : Lines(output);
+  bool same = lines.size() == starts.size();
+  for (std::size_t i = 0; same && i < lines.size(); ++i)
+    same = lines[i].compare(0, starts[i].size(), starts[i]) == 0;
+  if (same)
+    return testing::AssertionSuccess();
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << "standard error held:\n" << output << "expected lines starting with:";
+  for (const std::string& start : starts)
+    failure << "\n  " << start;
+  return failure;
+}
+
+int ExpectedStatus(const std::vector<std::string>& lines) {
+  const std::vector<std::string> usageOnly = Concat({BannerLines(), UsageLines()});
+  for (const std::string& line : lines) {
+    if (line.compare(0, 7, "ERROR: ") == 0)
+      return 2;
+  }
+  // The usage block after anything but the banner, or after the banner of a run that had
+  // arguments, both mean the arguments were incomplete or wrong. A run with no argument at
+  // all prints the same lines as one with too few, so those tests give the status.
+  const bool usage = std::find(lines.begin(), lines.end(), "Usage Instructions") != lines.end();
+  return usage && lines != usageOnly ? 2 : 0;
+}
+
 std::vector<std::string> BannerLines() {
   return {"", "VYX Command Line IMG Editing Tool 1.0", "=====================================",
           "Kestovar: adds, extracts and deletes entries of IMG/DIR archive pairs", ""};
@@ -176,8 +204,8 @@ std::string NativeSeparators(std::string path) {
 
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,
-                             os::TChildStdout stdoutKind) {
-  return os::RunChild(KESTOVAR_BINARY, arguments, workDir.string(), stdoutKind);
+                             os::TChildStdout stdoutKind, os::TArgumentText text) {
+  return os::RunChild(KESTOVAR_BINARY, arguments, workDir.string(), stdoutKind, text);
 }
 
 std::vector<TSafeNameRow> SafeNameRows() {

@@ -47,6 +47,15 @@ std::string Record(std::uint32_t offset, std::uint32_t size, const std::string& 
 // a final element that says so.
 std::vector<std::string> Lines(const std::string& output);
 
+// Whether `output` holds exactly one line for each of `starts`, in order, each beginning
+// with its start.
+testing::AssertionResult LinesStartWith(const std::string& output,
+                                        const std::vector<std::string>& starts);
+
+// The exit status of a run that reached its end and printed `lines`: 2 when any of them is
+// an ERROR line or the usage block follows a command line that asked for something, else 0.
+int ExpectedStatus(const std::vector<std::string>& lines);
+
 // The parts one after the other.
 std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts);
 
@@ -94,7 +103,8 @@ std::string KestovarBinary();
 // The built tool, run in `workDir`.
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments,
-                             os::TChildStdout stdoutKind = os::TChildStdout::Capture);
+                             os::TChildStdout stdoutKind = os::TChildStdout::Capture,
+                             os::TArgumentText text = os::TArgumentText::CodePage);
 
 // Holds the pair of `imgPath` open from another process for as long as it lives.
 class THeldPair {

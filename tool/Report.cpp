@@ -1,0 +1,20 @@
+#include "Report.h"
+
+TFailureCause CauseOf(const Exception& failure, const std::string& subject) {
+  const os::TStatus& cause = failure.Cause();
+  if (cause.Ok())
+    return {subject, failure.Message()};
+  return {cause.Path().empty() ? subject : cause.Path(), cause.Message()};
+}
+
+void TReportOutput::WriteLine(const std::string& text) {
+  if (text.compare(0, 7, "ERROR: ") == 0)
+    reportedError_ = true;
+  out_.WriteLine(text);
+}
+
+void TReportOutput::WriteFailure(const std::string& line, const TFailureCause& cause) {
+  WriteLine(line);
+  out_.Flush();
+  system_.WriteStderr("Kestovar: " + cause.Subject + ": " + cause.Reason + "\r\n");
+}

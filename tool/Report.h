@@ -1,0 +1,46 @@
+// The run's report: every line goes to standard output as before, an ERROR line whose text
+// does not say why is followed by the reason on standard error, and the run remembers
+// whether anything failed, which its exit status tells a script.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Exceptions.h"
+#include "System.h"
+#include "TextOutput.h"
+
+// Why a step failed: the path or name it concerned and the reason, in the system's own
+// words where the system gave some.
+struct TFailureCause {
+  std::string Subject;
+  std::string Reason;
+};
+
+// What an argument that the platform could not hand over exactly is refused for.
+constexpr const char* kNotInCodePage =
+    "Holds characters that the ANSI code page cannot hold exactly";
+
+// The cause of a failure of the Exception family: the file the system named, else
+// `subject`; the system's words, else the failure's message.
+TFailureCause CauseOf(const Exception& failure, const std::string& subject);
+
+class TReportOutput : public TTextOutput {
+ public:
+  TReportOutput(TTextOutput& out, os::TSystem& system) : out_(out), system_(system) {}
+  void WriteLine(const std::string& text) override;
+  // Blocks of entry lines, which are never ERROR lines.
+  void WriteLines(std::string_view lines) override { out_.WriteLines(lines); }
+  void Flush() override { out_.Flush(); }
+  // An ERROR line, then "Kestovar: subject: reason" on standard error. Standard output is
+  // passed on first, so that where both streams reach one place the reason follows its
+  // line.
+  void WriteFailure(const std::string& line, const TFailureCause& cause);
+  bool ReportedError() const { return reportedError_; }
+
+ private:
+  TTextOutput& out_;
+  os::TSystem& system_;
+  bool reportedError_ = false;
+};
