@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<TRequest> requests = RequestedNames(arguments, 0);
   Check(requests.size() == 1 && requests[0].Exact);
   Check(requests[0].Pattern == IsNamePattern(path));
-  Check(requests[0].Name == (requests[0].Pattern ? std::string_view(path) : std::string_view(part)));
+  Check(requests[0].Name ==
+        (requests[0].Pattern ? std::string_view(path) : std::string_view(part)));
 
   // The DIR path ends in ".dir" and keeps the IMG path up to its extension.
   const std::string dirPath = DirPathFor(path);

@@ -44,6 +44,10 @@ bool SameIgnoringAsciiCase(const char* a, const std::string& b) {
   return a[i] == '\0' && i == b.size();
 }
 
+// What OpenRegular gives for a FIFO, a device or a socket: no errno says "not a regular
+// file", and EINVAL's own words ("Invalid argument") would tell a user nothing.
+constexpr int kNotRegular = -1;
+
 // Opening with O_NONBLOCK keeps a FIFO from stalling the run; only regular files are
 // accepted, after which blocking mode comes back.
 int OpenRegular(const std::string& path, int flags, int& fd) {
@@ -53,7 +57,7 @@ int OpenRegular(const std::string& path, int flags, int& fd) {
   struct stat st;
   int error = ::fstat(fd, &st) != 0 ? LastError() : 0;
   if (error == 0 && !S_ISREG(st.st_mode))
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
   if (error == 0 && ::fcntl(fd, F_SETFL, 0) != 0)
     error = LastError();
   if (error != 0)
@@ -76,6 +80,8 @@ int LockExclusive(int fd) {
 TStatus OpenFailure(const char* operation, const std::string& path, int error) {
   if (error == EWOULDBLOCK)
     return TStatus(operation, path, "File is in use by another process", error);
+  if (error == kNotRegular)
+    return TStatus(operation, path, "Not a regular file", EINVAL);
   return Failure(operation, path, error);
 }
 

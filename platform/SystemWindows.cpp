@@ -95,8 +95,8 @@ TArgument ToCodePage(const std::wstring& wide) {
   const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
   const char* defaultChar = utf8 ? nullptr : "?";
   BOOL usedDefault = FALSE;
-  const int bytes = ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0,
-                                          defaultChar, nullptr);
+  const int bytes =
+      ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, defaultChar, nullptr);
   if (bytes <= 0) {
     argument.Text.assign(wide.size(), '?');
     argument.Exact = false;
@@ -108,8 +108,7 @@ TArgument ToCodePage(const std::wstring& wide) {
   std::wstring back(wide.size() + 1, L'\0');
   const int backLength = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, argument.Text.data(),
                                                bytes, &back[0], static_cast<int>(back.size()));
-  argument.Exact = !usedDefault && backLength == length &&
-                   back.compare(0, wide.size(), wide) == 0;
+  argument.Exact = !usedDefault && backLength == length && back.compare(0, wide.size(), wide) == 0;
   return argument;
 }
 

@@ -98,29 +98,36 @@ TEST_F(CreateCommandTest, RefusedWhereAFileOfThePairExistsOrCannotBeMade) {
   struct TCase {
     const char* label;
     std::string path;
+    std::string refused;  // the file the system would not make, as standard error names it
     std::function<void()> setUp;
     test::TOn on = test::TOn::Both;
   };
   const std::vector<TCase> cases = test::RowsHere<TCase>({
-      {"ImgExists", "img.img", [&] { test::WriteFile(dir_ / "img.img", "old img"); }},
-      {"EmptyImgExists", "empty.img", [&] { test::WriteFile(dir_ / "empty.img", ""); }},
-      {"DirExists", "dir.img", [&] { test::WriteFile(dir_ / "dir.dir", "old dir"); }},
-      {"BothExist", "pack.img", [&] { MakePair("old img", Record(0, 0, "old")); }},
-      {"ImgIsAFolder", "folder.img", [&] { fs::create_directory(dir_.Path() / "folder.img"); }},
-      {"DirIsAFolder", "dfolder.img", [&] { fs::create_directory(dir_.Path() / "dfolder.dir"); }},
-      {"DanglingLinkAtDir", "link.img",
+      {"ImgExists", "img.img", "img.img", [&] { test::WriteFile(dir_ / "img.img", "old img"); }},
+      {"EmptyImgExists", "empty.img", "empty.img",
+       [&] { test::WriteFile(dir_ / "empty.img", ""); }},
+      {"DirExists", "dir.img", "dir.dir", [&] { test::WriteFile(dir_ / "dir.dir", "old dir"); }},
+      {"BothExist", "pack.img", "pack.img", [&] { MakePair("old img", Record(0, 0, "old")); }},
+      {"ImgIsAFolder", "folder.img", "folder.img",
+       [&] { fs::create_directory(dir_.Path() / "folder.img"); }},
+      {"DirIsAFolder", "dfolder.img", "dfolder.dir",
+       [&] { fs::create_directory(dir_.Path() / "dfolder.dir"); }},
+      {"DanglingLinkAtDir", "link.img", "link.dir",
        [&] { fs::create_symlink("nowhere", dir_.Path() / "link.dir"); }, test::TOn::Posix},
-      {"MissingFolder", test::NativeSeparators("nowhere/new.img"), [] {}},
+      {"MissingFolder", test::NativeSeparators("nowhere/new.img"),
+       test::NativeSeparators("nowhere/new.img"), [] {}},
       // The DIR path is the IMG path itself: the IMG file made first goes again.
-      {"DirPathIsTheImgPath", "self.dir", [] {}},
+      {"DirPathIsTheImgPath", "self.dir", "self.dir", [] {}},
       // The DIR file's name is one byte longer than a name may be; the IMG file's fits.
-      {"DirNameTooLong", std::string(252, 'n'), [] {}, test::TOn::Posix},
+      {"DirNameTooLong", std::string(252, 'n'), std::string(252, 'n') + ".dir", [] {},
+       test::TOn::Posix},
   });
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.label);
     c.setUp();
     const std::map<std::string, std::string> before = Snapshot();
-    ExpectRun(Run({c.path, "/n", "texture.bin"}), RefusedRun(c.path));
+    ExpectRun(Run({c.path, "/n", "texture.bin"}), RefusedRun(c.path),
+              {"Kestovar: " + c.refused + ": "});
     EXPECT_EQ(Snapshot(), before);
   }
 }

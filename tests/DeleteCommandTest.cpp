@@ -20,12 +20,18 @@ TEST_F(DeleteCommandTest, RemovesEveryMatchingEntryAndReportsEachNameOnce) {
     std::vector<std::string> names;
     std::vector<std::string> lines;
     std::string dirAfter;
+    test::TOn on = test::TOn::Both;
   };
-  const std::vector<TCase> cases = {
+  const std::vector<TCase> cases = test::RowsHere<TCase>({
       {{"file.txt"}, {"SUCCESS: Removed From Archive: file.txt"}, b_ + d_},
       {{"FILE.TXT"}, {"SUCCESS: Removed From Archive: FILE.TXT"}, b_ + d_},
       {{"sub/file.txt"}, {"SUCCESS: Removed From Archive: file.txt"}, b_ + d_},
-      {{"C:\\x\\keep"}, {"SUCCESS: Removed From Archive: keep"}, a_ + c_ + d_},
+      {{"C:/x/keep"}, {"SUCCESS: Removed From Archive: keep"}, a_ + c_ + d_},
+      // On POSIX `\` and `:` are characters of the name, which no entry has.
+      {{"C:\\x\\keep"},
+       {"ERROR: Not Found In Archive: C:\\x\\keep"},
+       a_ + b_ + c_ + d_,
+       test::TOn::Posix},
       {{"file.txt", "file.txt"},
        {"SUCCESS: Removed From Archive: file.txt", "ERROR: Not Found In Archive: file.txt"},
        b_ + d_},
@@ -37,7 +43,7 @@ TEST_F(DeleteCommandTest, RemovesEveryMatchingEntryAndReportsEachNameOnce) {
        {"SUCCESS: Removed From Archive: keep", "SUCCESS: Removed From Archive: file.txt",
         "SUCCESS: Removed From Archive: ", "ERROR: Not Found In Archive: nothing"},
        ""},
-  };
+  });
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.names));
     MakePair(img_, a_ + b_ + c_ + d_ + "trailing");

@@ -20,13 +20,22 @@ const std::string kTwoRecordsAndRemainder =
 
 class DriverTest : public EndToEndTest {};
 
+// The lines are the same with no argument and with too few; the status tells a script
+// that asked for something that nothing was done.
 TEST_F(DriverTest, FewerThanThreeArgumentsPrintBannerAndUsageOnly) {
   MakePair(test::Pattern(4096, 1), kTwoRecordsAndRemainder);
-  const std::vector<std::vector<std::string>> argumentLists = {
-      {}, {"pack.img"}, {"pack.img", "/a"}, {"", "pack.img", "", "/d", ""}};
-  for (const auto& arguments : argumentLists) {
-    SCOPED_TRACE(testing::PrintToString(arguments));
-    ExpectRun(Run(arguments), Concat({BannerLines(), UsageLines()}));
+  struct TCase {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const std::vector<TCase> cases = {
+      {{}, 0}, {{"pack.img"}, 2}, {{"pack.img", "/a"}, 2}, {{"", "pack.img", "", "/d", ""}, 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const os::TChildResult result = Run(c.arguments);
+    EXPECT_EQ(test::Lines(result.Stdout), Concat({BannerLines(), UsageLines()}));
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.ExitCode, c.status);
   }
   EXPECT_EQ(Dir(), kTwoRecordsAndRemainder);
 }
@@ -50,6 +59,7 @@ TEST_F(DriverTest, ArchiveThatCannotBeFoundOrOpenedIsReportedWithThePathAsTyped)
     std::string path;
     std::vector<std::string> rest;  // the arguments after the path
     std::string error;              // the error line, up to the path
+    std::string refused = "";       // the file standard error names; empty: no such line
   };
   const std::string notFound = "ERROR: Cannot Find Archive: ";
   const std::string notOpened = "ERROR: Cannot Open Archive: ";
@@ -58,15 +68,17 @@ TEST_F(DriverTest, ArchiveThatCannotBeFoundOrOpenedIsReportedWithThePathAsTyped)
       {"folder.img", {"/x", "out"}, notFound},
       {"./nowhere/x.img", {"/x", "out"}, notFound},
       {"folder.img\\", {"/x", "out"}, notFound},
-      {"lonely.img", {"/a", "lonely.img"}, notOpened},
-      {"self.dir", {"/a", "lonely.img"}, notOpened},
-      {"folderdir.img", {"/a", "lonely.img"}, notOpened},
+      {"lonely.img", {"/a", "lonely.img"}, notOpened, "lonely.dir"},
+      {"self.dir", {"/a", "lonely.img"}, notOpened, "self.dir"},
+      {"folderdir.img", {"/a", "lonely.img"}, notOpened, "folderdir.dir"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.path);
     std::vector<std::string> arguments = {c.path};
     arguments.insert(arguments.end(), c.rest.begin(), c.rest.end());
-    ExpectRun(Run(arguments), RefusedRun(c.error + c.path));
+    ExpectRun(Run(arguments), RefusedRun(c.error + c.path),
+              c.refused.empty() ? std::vector<std::string>()
+                                : std::vector<std::string>{"Kestovar: " + c.refused + ": "});
   }
   EXPECT_EQ(test::ReadFile(dir_ / "lonely.img"), "img bytes");
   EXPECT_EQ(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x"));
@@ -98,7 +110,8 @@ TEST_F(DriverTest, HeldPairIsRefusedUntilItIsLetGo) {
     {
       const std::shared_ptr<void> holder = h.hold(dir_ / "pack.img");
       ASSERT_NE(holder, nullptr) << "the pair was never held";
-      ExpectRun(Run({"pack.img", "/d", "a"}), RefusedRun("ERROR: Cannot Open Archive: pack.img"));
+      ExpectRun(Run({"pack.img", "/d", "a"}), RefusedRun("ERROR: Cannot Open Archive: pack.img"),
+                {"Kestovar: pack.img: "});
     }
     // Read once the holder is gone: where share modes exist it keeps this process out too.
     EXPECT_EQ(Dir(), test::Record(0, 0, "a"));
@@ -121,7 +134,9 @@ TEST_F(DriverTest, DirFileIsFoundUnderOtherLetterCaseWhenItIsTheOnlyOne) {
     test::WriteFile(dir_ / "TWO.IMG", "");
     test::WriteFile(dir_ / "TWO.DIR", "");
     test::WriteFile(dir_ / "two.DIR", "");
-    ExpectRun(Run({"TWO.IMG", "/d", "x"}), RefusedRun("ERROR: Cannot Open Archive: TWO.IMG"));
+    // Standard error names the derived path, the one file that would have been unambiguous.
+    ExpectRun(Run({"TWO.IMG", "/d", "x"}), RefusedRun("ERROR: Cannot Open Archive: TWO.IMG"),
+              {"Kestovar: TWO.dir: "});
   }
 }
 

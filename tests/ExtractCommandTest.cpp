@@ -61,10 +61,18 @@ TEST_F(ExtractCommandTest, LastMatchingEntryWinsAndTheFileBearsTheRequestedCase)
 TEST_F(ExtractCommandTest, DirectoryPartOfANameIsDropped) {
   ExpectRun(
       Run({"pack.img", "/x", "out", test::NativeSeparators("deep/sub/other.bin"),
-           "C:\\x\\other.bin"}),
+           test::NativeSeparators("C:/x/other.bin")}),
       OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: other.bin",
                  "SUCCESS: Extracted From Archive: other.bin"}));
   EXPECT_EQ(OutNames(), (std::vector<std::string>{"other.bin"}));
+  // On POSIX `\` and `:` separate nothing: the whole text is the name, which no entry has.
+  if (test::RunsHere(test::TOn::Posix)) {
+    ExpectRun(Run({"pack.img", "/x", "out", "C:\\x\\other.bin", "sub\\other.bin"}),
+              OpenedRun({"SUCCESS: Extract Mode Selected",
+                         "ERROR: Not Found In Archive: C:\\x\\other.bin",
+                         "ERROR: Not Found In Archive: sub\\other.bin"}));
+    EXPECT_EQ(OutNames(), (std::vector<std::string>{"other.bin"}));
+  }
 }
 
 TEST_F(ExtractCommandTest, ExistingFileIsReplacedAndTheSameNameTwiceWritesTwice) {
@@ -85,7 +93,11 @@ TEST_F(ExtractCommandTest, FailuresLeaveNoPartialFileAndTheRunGoesOn) {
            "other.bin"}),
       OpenedRun({"SUCCESS: Extract Mode Selected", "ERROR: Cannot Extract File: beyond",
                  "ERROR: Cannot Extract File: sub", "ERROR: Not Found In Archive: missing",
-                 "ERROR: Cannot Extract File: ", "SUCCESS: Extracted From Archive: other.bin"}));
+                 "ERROR: Cannot Extract File: ", "SUCCESS: Extracted From Archive: other.bin"}),
+      // The entry runs past the end of the IMG file; a folder is in the way; a name ending
+      // in a separator leaves no file name to write.
+      {"Kestovar: pack.img: ", "Kestovar: " + test::NativeSeparators("out/sub") + ": ",
+       "Kestovar: " + test::NativeSeparators("ends/") + ": "});
   EXPECT_EQ(Out("beyond"), "keep me");
   EXPECT_EQ(OutNames(), (std::vector<std::string>{"beyond", "other.bin", "sub"}));
   EXPECT_TRUE(fs::is_empty(dir_.Path() / "out/sub"));

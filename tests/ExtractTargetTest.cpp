@@ -24,6 +24,9 @@ struct TTargetCase {
   std::string folder;  // the extraction folder argument
   std::string name;    // the requested name
   bool extracted;
+  // Where refused, the target path that standard error names: the folder as typed, a
+  // separator where it had none, and the name; that is the path the user has to look at.
+  std::string refused;
   // Prepares what stands at the target before the run, in the test's folder.
   std::function<void(const fs::path&)> prepare;
   // Checks it afterwards; `data` is the entry's data.
@@ -69,7 +72,10 @@ TEST_P(ExtractTargetTest, RefusesOrWritesAsACarefulCopyWould) {
   const std::string line =
       (c.extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") + c.name;
   ExpectRun(Run({"pack.img", "/x", test::NativeSeparators(c.folder), c.name}),
-            OpenedRun({"SUCCESS: Extract Mode Selected", line}));
+            OpenedRun({"SUCCESS: Extract Mode Selected", line}),
+            c.extracted ? std::vector<std::string>()
+                        : std::vector<std::string>{
+                              "Kestovar: " + test::NativeSeparators(c.refused) + ": "});
   EXPECT_TRUE(test::SameBytes(Img(), img_));
   EXPECT_TRUE(test::SameBytes(Dir(), dirBytes_));
   if (c.check)
@@ -88,22 +94,24 @@ void MakeOld(const fs::path& file) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, ExtractTargetTest,
     testing::ValuesIn(test::RowsHere(std::vector<TTargetCase>{
-        {"HeldImgByPlainName", TOn::Both, ".", "pack.img", false, nullptr, nullptr},
-        {"HeldImgByDotSlashFolder", TOn::Both, "./", "pack.img", false, nullptr, nullptr},
-        {"HeldImgThroughTheFolderAndBack", TOn::Both, "out/..", "pack.img", false, nullptr,
+        {"HeldImgByPlainName", TOn::Both, ".", "pack.img", false, "./pack.img", nullptr, nullptr},
+        {"HeldImgByDotSlashFolder", TOn::Both, "./", "pack.img", false, "./pack.img", nullptr,
          nullptr},
-        {"HeldDir", TOn::Both, ".", "pack.dir", false, nullptr, nullptr},
+        {"HeldImgThroughTheFolderAndBack", TOn::Both, "out/..", "pack.img", false,
+         "out/../pack.img", nullptr, nullptr},
+        {"HeldDir", TOn::Both, ".", "pack.dir", false, "./pack.dir", nullptr, nullptr},
         // Windows finds a file whatever the letter case of its name.
-        {"HeldImgInOtherCase", TOn::Windows, ".", "PACK.IMG", false, nullptr, nullptr},
-        {"HeldImgThroughSymbolicLink", TOn::Posix, "out", "link.img", false,
+        {"HeldImgInOtherCase", TOn::Windows, ".", "PACK.IMG", false, "./PACK.IMG", nullptr,
+         nullptr},
+        {"HeldImgThroughSymbolicLink", TOn::Posix, "out", "link.img", false, "out/link.img",
          [](const fs::path& d) { fs::create_symlink("../pack.img", d / "out/link.img"); },
          [](const fs::path& d, const std::string&) {
            EXPECT_TRUE(fs::is_symlink(d / "out/link.img"));
          }},
-        {"HeldImgThroughHardLink", TOn::Both, "out", "hard.img", false,
+        {"HeldImgThroughHardLink", TOn::Both, "out", "hard.img", false, "out/hard.img",
          [](const fs::path& d) { fs::create_hard_link(d / "pack.img", d / "out/hard.img"); },
          nullptr},
-        {"ReadOnlyFile", TOn::Both, "out", "ro.bin", false,
+        {"ReadOnlyFile", TOn::Both, "out", "ro.bin", false, "out/ro.bin",
          [](const fs::path& d) {
            MakeOld(d / "out/ro.bin");
            fs::permissions(
@@ -116,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
            // Made writable again so that the folder can be removed on every platform.
            fs::permissions(d / "out/ro.bin", fs::perms::owner_write, fs::perm_options::add);
          }},
-        {"SymbolicLinkToAFile", TOn::Posix, "out", "link.bin", true,
+        {"SymbolicLinkToAFile", TOn::Posix, "out", "link.bin", true, "",
          [](const fs::path& d) {
            MakeOld(d / "real.bin");
            fs::permissions(d / "real.bin",
@@ -129,13 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
            EXPECT_EQ(fs::status(d / "real.bin").permissions(),
                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
          }},
-        {"DanglingLink", TOn::Posix, "out", "dead.bin", false,
+        {"DanglingLink", TOn::Posix, "out", "dead.bin", false, "out/dead.bin",
          [](const fs::path& d) { fs::create_symlink("../nowhere.bin", d / "out/dead.bin"); },
          [](const fs::path& d, const std::string&) {
            EXPECT_TRUE(fs::is_symlink(d / "out/dead.bin"));
            EXPECT_FALSE(fs::exists(d / "nowhere.bin"));
          }},
-        {"FileWithASecondHardLink", TOn::Both, "out", "a.bin", true,
+        {"FileWithASecondHardLink", TOn::Both, "out", "a.bin", true, "",
          [](const fs::path& d) {
            MakeOld(d / "out/a.bin");
            fs::create_hard_link(d / "out/a.bin", d / "b.bin");
@@ -148,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
              EXPECT_EQ(fs::hard_link_count(d / "b.bin"), 2u);
            }
          }},
-        {"PermissionBitsKept", TOn::Posix, "out", "mode.bin", true,
+        {"PermissionBitsKept", TOn::Posix, "out", "mode.bin", true, "",
          [](const fs::path& d) {
            MakeOld(d / "out/mode.bin");
            fs::permissions(d / "out/mode.bin", fs::perms::owner_read | fs::perms::owner_write);

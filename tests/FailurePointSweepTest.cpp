@@ -121,6 +121,16 @@ bool AnyMatches(const std::vector<std::string>& names, const std::string& nameTe
                      [&](const std::string& n) { return Matches(n, nameText); });
 }
 
+// The status of a scenario's run that nothing failed: 2 where it asks for a name the
+// archive does not have, 0 where everything it asks can be done.
+int PlainRunStatus(const TScenario& s) {
+  const bool asksForAMissingName = s.Command != TCommand::Add && s.Command != TCommand::Rebuild &&
+                                   std::any_of(s.Names.begin(), s.Names.end(), [](const auto& n) {
+                                     return n.rfind("missing", 0) == 0;
+                                   });
+  return asksForAMissingName ? 2 : 0;
+}
+
 class FailurePointSweep : public testing::Test {
  protected:
   void SetUp() override {
@@ -219,16 +229,23 @@ void FailurePointSweep::CheckRun(const TScenario& s, test::TOperation failed, in
                                  const std::vector<TSnapshotOutput::TLine>& lines) {
   ASSERT_FALSE(lines.empty());
   const bool closed = lines[lines.size() - 2].Text == "SUCCESS: Archive Closed Successfully";
-  if (status == 0) {
-    EXPECT_EQ(report, "");
+  if (status != 1) {
     // The one failure that was delivered must show: as its own error line, never hidden
-    // behind success lines alone.
-    const bool anError =
-        std::any_of(lines.begin(), lines.end(), [](const TSnapshotOutput::TLine& l) {
-          return l.Text.rfind("ERROR: ", 0) == 0 &&
-                 l.Text.find("Not Found In Archive") == std::string::npos;
-        });
-    EXPECT_TRUE(anError) << "a failure was delivered and nothing reported it";
+    // behind success lines alone, and with the status that says not everything was done.
+    EXPECT_EQ(status, 2);
+    std::size_t errors = 0, reasons = 0;
+    for (const TSnapshotOutput::TLine& l : lines) {
+      if (l.Text.rfind("ERROR: ", 0) != 0 || l.Text.rfind("ERROR: Not Found In Archive", 0) == 0)
+        continue;
+      ++errors;
+      // A refused rebuild gives its cause on the line itself; every other failure of a
+      // file says on standard error which file of the run it was and why.
+      if (l.Text.rfind("ERROR: Cannot Rebuild Archive: ", 0) != 0)
+        ++reasons;
+    }
+    EXPECT_GT(errors, 0u) << "a failure was delivered and nothing reported it";
+    EXPECT_TRUE(test::LinesStartWith(
+        report, std::vector<std::string>(reasons, "Kestovar: " + work_.Path().string())));
     const bool openFailed = std::any_of(lines.begin(), lines.end(), [](const auto& l) {
       return l.Text.rfind("ERROR: Cannot Open Archive: ", 0) == 0;
     });
@@ -243,7 +260,7 @@ void FailurePointSweep::CheckRun(const TScenario& s, test::TOperation failed, in
     EXPECT_FALSE(closed);
   }
   const TPairBytes after = test::ReadPair(ImgPath(), DirPath());
-  CheckLines(s, lines, status == 0 ? &after : nullptr);
+  CheckLines(s, lines, status != 1 ? &after : nullptr);
   CheckPair(s, status, lines);
 }
 
@@ -410,7 +427,7 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
       const bool brokenOffDelete = s.Command == TCommand::Delete && brokenOff;
       EXPECT_TRUE(matchedReport || brokenOffDelete || successor)
           << r.NameText() << " vanished without a report";
-    } else if (status == 0 && matchedReport) {
+    } else if (!brokenOff && matchedReport) {
       EXPECT_FALSE(present) << r.NameText() << " was reported replaced or removed";
     }
   }
@@ -439,8 +456,9 @@ TEST_F(FailurePointSweep, EveryFailurePointOfEveryCommandLosesNothing) {
         const std::string& report = system.Stderr();
         const bool fired = system.Fired();
         if (!fired) {
-          // A run the fault never reached is a plain run: it must have succeeded in full.
-          EXPECT_EQ(status, 0);
+          // A run the fault never reached is a plain run: it must have done everything but
+          // the names the archive does not have.
+          EXPECT_EQ(status, PlainRunStatus(s));
           EXPECT_EQ(report, "");
           const TPairBytes after = test::ReadPair(ImgPath(), DirPath());
           CheckLines(s, out.lines, &after);
@@ -472,7 +490,8 @@ TEST_F(FailurePointSweep, EveryFailedWriteOfStandardOutputEndsTheRunAndLosesNoth
       TConsoleOutput out(system);
       const int status = RunProgram(system, Arguments(s), out, "Kestovar");
       if (!system.Fired()) {
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, PlainRunStatus(s));
+        EXPECT_EQ(system.Stderr(), "");
         break;
       }
       ++exercised;

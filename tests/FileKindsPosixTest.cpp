@@ -19,17 +19,20 @@ TEST_F(FileKindsTest, ArchivePathsThatAreNoPlainFile) {
   ASSERT_TRUE(os::MakeFifo(dir_ / "fifodir.dir"));
   struct TCase {
     std::vector<std::string> arguments;
-    std::string error;  // the error line, up to the path
+    std::string error;         // the error line, up to the path
+    std::string refused = "";  // the file standard error names; empty: no such line
   };
   const std::vector<TCase> cases = {
       {{"folder.img", "/d", "a"}, "ERROR: Cannot Find Archive: "},
       {{"fifo.img", "/d", "a"}, "ERROR: Cannot Find Archive: "},
       {{"dangling.img", "/d", "a"}, "ERROR: Cannot Find Archive: "},
-      {{"fifodir.img", "/a", "pack.img"}, "ERROR: Cannot Open Archive: "},
+      {{"fifodir.img", "/a", "pack.img"}, "ERROR: Cannot Open Archive: ", "fifodir.dir"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
-    ExpectRun(Run(c.arguments), test::RefusedRun(c.error + c.arguments[0]));
+    ExpectRun(Run(c.arguments), test::RefusedRun(c.error + c.arguments[0]),
+              c.refused.empty() ? std::vector<std::string>()
+                                : std::vector<std::string>{"Kestovar: " + c.refused + ": "});
   }
   EXPECT_TRUE(std::filesystem::is_fifo(dir_.Path() / "fifodir.dir"));
   EXPECT_EQ(Dir(), test::Record(0, 1, "a"));

@@ -158,7 +158,8 @@ TEST_F(KillTest, KilledAtRandomMomentsLosesNothing) {
     const auto start = Clock::now();
     os::TChildResult result = Run(Arguments(run));
     runTime[run] = Clock::now() - start;
-    ASSERT_EQ(result.ExitCode, 0);
+    // A few of the names to delete match nothing, which the status tells.
+    ASSERT_EQ(result.ExitCode, run == Deleting ? 2 : 0) << result.Stderr;
     if (run == Rebuilding)
       CheckAfterKilledRebuild(rebuildBefore);
     else
@@ -207,13 +208,15 @@ TEST_F(LockTest, SecondRunOnAHeldPairCannotOpenItAndChangesNothing) {
        {std::vector<std::string>{"pack.img", "/d", "a.bin"},
         std::vector<std::string>{"pack.img", "/a", "b.bin"},
         std::vector<std::string>{"pack.img", "/x", ".", "a.bin"}}) {
-    ExpectRun(Run(second), test::RefusedRun("ERROR: Cannot Open Archive: pack.img"));
+    ExpectRun(Run(second), test::RefusedRun("ERROR: Cannot Open Archive: pack.img"),
+              {"Kestovar: pack.img: "});
     EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == whileHeld);
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "a.bin"));
 
   held += holder.ReadStdoutToEnd();
-  EXPECT_EQ(holder.Wait(), 0);
+  // The missing files make the first run end with status 2; b.bin was added all the same.
+  EXPECT_EQ(holder.Wait(), 2);
   EXPECT_NE(held.find("SUCCESS: Added To Archive: b.bin\r\n"), std::string::npos);
   EXPECT_NE(held.find("SUCCESS: Archive Closed Successfully\r\n"), std::string::npos);
   EXPECT_EQ(Dir(), test::Record(0, 1, "a.bin") + test::Record(1, 1, "b.bin"));

@@ -99,7 +99,10 @@ TEST_F(ListCommandTest, NamesAndPatternsListEachMatchingEntryOnce) {
       {{"*.BIN", "missing", "?", "c.bin"},
        {c, "ERROR: Not Found In Archive: missing", "ERROR: Not Found In Archive: ?"},
        1},
-      {{"sub/c.bin", "sub/n*"}, {c, note}, 2},
+      // A typed name drops its folder part; a pattern is matched whole, folder part included.
+      {{"sub/c.bin", "sub/n*", "n*"},
+       {c, note, "ERROR: Not Found In Archive: " + test::NativeSeparators("sub/n*")},
+       2},
       {{"zzz*"}, {"ERROR: Not Found In Archive: zzz*"}, 0},
       {{"*"}, {a, b, c, a2, note}, 5},
   };

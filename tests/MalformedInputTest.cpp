@@ -1,6 +1,6 @@
 // Pairs and arguments that stray from the well-formed shape, end to end through the
-// binary: each run reaches its end with status 0, prints the lines it should, and loses
-// nothing.
+// binary: each run reaches its end, prints the lines it should, says why on standard error
+// where a line leaves that open, and loses nothing.
 #include <iterator>
 #include <map>
 
@@ -22,6 +22,7 @@ struct TMalformedCase {
   std::string ImgAfter;
   std::string DirAfter;
   std::map<std::string, std::string> Extracted;  // files expected in out/
+  std::vector<std::string> Why = {};             // starts of the standard error lines
 };
 
 class MalformedInputTest : public EndToEndTest {
@@ -36,7 +37,7 @@ class MalformedInputTest : public EndToEndTest {
     MakePair(c.Img, c.Dir);
     std::vector<std::string> arguments = {"pack.img"};
     arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
-    ExpectRun(Run(arguments), test::OpenedRun(c.Lines));
+    ExpectRun(Run(arguments), test::OpenedRun(c.Lines), c.Why);
     EXPECT_EQ(Img(), c.ImgAfter);
     EXPECT_EQ(Dir(), c.DirAfter);
     // Each expected file is looked up under the very bytes of its name, as the tool names
@@ -99,7 +100,8 @@ TEST_F(MalformedInputTest, StrayPairsAreHandledAndLoseNothing) {
         "SUCCESS: Extracted From Archive: a"},
        img,
        past,
-       {{"a", sector0}}},
+       {{"a", sector0}},
+       {"Kestovar: pack.img: "}},
       {"record past the end of the IMG, delete",
        img,
        past,
@@ -133,7 +135,8 @@ TEST_F(MalformedInputTest, StrayPairsAreHandledAndLoseNothing) {
         "SUCCESS: Extracted From Archive: b"},
        img,
        hugeSize,
-       {{"b", img.substr(2048, 2048)}}},
+       {{"b", img.substr(2048, 2048)}},
+       {"Kestovar: pack.img: "}},
       {"Size 4294967295, delete",
        img,
        hugeSize,
@@ -159,13 +162,12 @@ TEST_F(MalformedInputTest, StrayPairsAreHandledAndLoseNothing) {
        odd,
        {"/x", "out", "ctl", "  ctl", "CAF\xe9.BIN", "CAF\xc9.BIN", "X\x7f\xff"},
        {"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: ctl",
-        // A request is trimmed as a stored name is.
+        // A request is trimmed as a stored name is, and so is the file it writes.
         "SUCCESS: Extracted From Archive:   ctl", "SUCCESS: Extracted From Archive: CAF\xe9.BIN",
         "ERROR: Not Found In Archive: CAF\xc9.BIN", "SUCCESS: Extracted From Archive: X\x7f\xff"},
        img,
        odd,
        {{"ctl", sector0},
-        {"  ctl", sector0},
         {"CAF\xe9.BIN", img.substr(2048, 2048)},
         {"X\x7f\xff", img.substr(4096, 2048)}}},
       {"control bytes in names, delete",
@@ -185,7 +187,8 @@ TEST_F(MalformedInputTest, StrayPairsAreHandledAndLoseNothing) {
         "SUCCESS: Extracted From Archive: e"},
        "",
        Record(0, 1, "a") + Record(7, 0, "e"),
-       {{"e", ""}}},
+       {{"e", ""}},
+       {"Kestovar: pack.img: "}},
       {"0-byte IMG with records, add",
        "",
        Record(0, 1, "a"),

@@ -147,10 +147,23 @@ INSTANTIATE_TEST_SUITE_P(
 // requested names: both ways must find the same entries, whatever the fields hold.
 TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
   test::TTempDir dir;
-  const std::vector<std::string> fields = {
-      "file.txt",    "FILE.TXT", "  file.txt", std::string("file.txt\0junk", 13),
-      "file.txt x",  "\x01" "File.Txt", "abcdefghijklmnopqrstuvwx", "ABCDEFGHIJKLMNOPQRSTUVWX",
-      "@",           "`",        "\xe9t\xe9", "\xc9t\xc9", "", "   ", "other.bin", "file.tx"};
+  const std::vector<std::string> fields = {"file.txt",
+                                           "FILE.TXT",
+                                           "  file.txt",
+                                           std::string("file.txt\0junk", 13),
+                                           "file.txt x",
+                                           "\x01"
+                                           "File.Txt",
+                                           "abcdefghijklmnopqrstuvwx",
+                                           "ABCDEFGHIJKLMNOPQRSTUVWX",
+                                           "@",
+                                           "`",
+                                           "\xe9t\xe9",
+                                           "\xc9t\xc9",
+                                           "",
+                                           "   ",
+                                           "other.bin",
+                                           "file.tx"};
   std::string records;
   for (const std::string& field : fields)
     records += test::Record(0, 0, field);
@@ -158,8 +171,8 @@ TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
   test::WriteFile(dir / "pack.dir", records);
   TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img", false);
   const std::vector<std::string_view> requested = {
-      "file.txt", " FILE.TXT ", "abcdefghijklmnopqrstuvwxyz", "@", "\xe9T\xe9", "", "none",
-      "Other.Bin"};
+      "file.txt", " FILE.TXT ", "abcdefghijklmnopqrstuvwxyz", "@", "\xe9T\xe9", "",
+      "none",     "Other.Bin"};
   const auto together = archive.FindByNames(requested);
   ASSERT_EQ(together.size(), requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
@@ -368,19 +381,18 @@ TEST_P(DoubleByteTest, SecondByteIsNoSeparator) {
 
 // 0x83 0x5C is the katakana "so" in Shift-JIS. POSIX takes `\` for a character of the
 // name anyway.
-INSTANTIATE_TEST_SUITE_P(
-    Paths, DoubleByteTest,
-    testing::ValuesIn(test::RowsHere<TDoubleByteCase>({
-        {"FileNamePart", FileNamePart, "C:\\\x83\x5c.txt", "\x83\x5c.txt", ".txt",
-         test::TOn::Windows},
-        {"FileNamePart", FileNamePart, "dir/\x83\x5c.txt", "\x83\x5c.txt", "\x83\x5c.txt",
-         test::TOn::Posix},
-        {"DirPath", DirPathFor, "x.old\x83\x5cpack", "x.dir", "x.old\x83\x5cpack.dir",
-         test::TOn::Windows},
-        // The separator that is appended is the platform's own.
-        {"DirectoryPath", DirectoryPathWithSeparator, "out\x83\x5c", "out\x83\x5c\\", "out\x83\x5c",
-         test::TOn::Windows},
-    })),
-    [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Paths, DoubleByteTest,
+                         testing::ValuesIn(test::RowsHere<TDoubleByteCase>({
+                             {"FileNamePart", FileNamePart, "C:\\\x83\x5c.txt", "\x83\x5c.txt",
+                              ".txt", test::TOn::Windows},
+                             {"FileNamePart", FileNamePart, "dir/\x83\x5c.txt", "\x83\x5c.txt",
+                              "\x83\x5c.txt", test::TOn::Posix},
+                             {"DirPath", DirPathFor, "x.old\x83\x5cpack", "x.dir",
+                              "x.old\x83\x5cpack.dir", test::TOn::Windows},
+                             // The separator that is appended is the platform's own.
+                             {"DirectoryPath", DirectoryPathWithSeparator, "out\x83\x5c",
+                              "out\x83\x5c\\", "out\x83\x5c", test::TOn::Windows},
+                         })),
+                         [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -75,9 +75,13 @@ TEST_F(ExtractPatternTest, ExtractsEachMatchingNameOnceUnderItsNameText) {
       {{"?"}, {ok + "x"}, {{"x", 4}}},
       {{"*.BIN"}, {ok + "texture.bin", ok + "MODEL.BIN"}, {{"texture.bin", 0}, {"MODEL.BIN", 3}}},
       {{"Model.*"}, {ok + "MODEL.BIN"}, {{"MODEL.BIN", 3}}},
-      {{"sub/t?xture.bin"}, {ok + "texture.bin"}, {{"texture.bin", 0}}},
       {{"nothing*"}, {"ERROR: Not Found In Archive: nothing*"}, {}},
-      {{"sub/zz?"}, {"ERROR: Not Found In Archive: zz?"}, {}},
+      // A pattern is matched whole, its folder part included, and shown whole: no name here
+      // has a folder part, so not even texture.bin is found.
+      {{"sub/t?xture.bin", "sub/zz?"},
+       {"ERROR: Not Found In Archive: " + test::NativeSeparators("sub/t?xture.bin"),
+        "ERROR: Not Found In Archive: " + test::NativeSeparators("sub/zz?")},
+       {}},
       // Patterns and typed names in one run, each in its turn; a typed name keeps its case.
       {{"readme", "*.txt", "Model.bin"},
        {ok + "readme", ok + "spaced.txt", ok + "Model.bin"},
@@ -106,7 +110,8 @@ TEST_F(ExtractPatternTest, LinkInTheTargetFolderIsNotWrittenThrough) {
   ExpectRun(Run({"pack.img", "/x", "out", "*.bin"}),
             WithModeLine("SUCCESS: Extract Mode Selected",
                          {"ERROR: Cannot Extract File: texture.bin",
-                          "SUCCESS: Extracted From Archive: MODEL.BIN"}));
+                          "SUCCESS: Extracted From Archive: MODEL.BIN"}),
+            {"Kestovar: out/texture.bin: "});
   EXPECT_EQ(test::ReadFile(dir_ / "outside.txt"), "keep");
   EXPECT_TRUE(fs::is_symlink(dir_.Path() / "out/texture.bin"));
 }
@@ -160,7 +165,10 @@ TEST_F(DeletePatternTest, RemovesEveryMatchAndReportsEachNameText) {
        {removed + "a.txt", removed + "A.TXT", removed + "b.txt", removed + "keep.bin", removed},
        ""},
       {{"?.txt"}, {removed + "a.txt", removed + "A.TXT", removed + "b.txt"}, keep + empty},
-      {{"sub/k*"}, {removed + "keep.bin"}, a + upperA + b + a2 + empty},
+      // The folder part is part of the pattern, and no name has one.
+      {{"sub/k*"},
+       {"ERROR: Not Found In Archive: " + test::NativeSeparators("sub/k*")},
+       a + upperA + b + keep + a2 + empty},
       {{"zzz*"}, {"ERROR: Not Found In Archive: zzz*"}, a + upperA + b + keep + a2 + empty},
       // Each name or pattern finds what the earlier ones left.
       {{"b.txt", "*.txt"}, {removed + "b.txt", removed + "a.txt", removed + "A.TXT"}, keep + empty},

@@ -105,7 +105,8 @@ TEST(RebuildArgumentsTest, FurtherArgumentsChangeNothing) {
   for (const auto& usage : test::UsageLines())
     lines.push_back(usage);
   EXPECT_EQ(test::Lines(result.Stdout), lines);
-  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitCode, 2);
   EXPECT_EQ(test::ReadFile(dir / "pack.img"), img);
   EXPECT_EQ(test::ReadFile(dir / "pack.dir"), records);
 }

@@ -43,8 +43,10 @@ TEST_F(TypedInputTest, PatternIsMatchedWholeWithItsFolderPart) {
       {"/d", "mods/*.bin", {"ERROR: Not Found In Archive: mods/*.bin"}},
       {"/d", "mods\\*.bin", {"ERROR: Not Found In Archive: mods\\*.bin"}},
       {"/d", "C:*", {"ERROR: Not Found In Archive: C:*"}},
-      {"/l", "out/t*", {"ERROR: Not Found In Archive: out/t*",
-                        "SUCCESS: Listed 0 Entries, 4 Sectors Referenced, 0 Sectors Unreferenced"}},
+      {"/l",
+       "out/t*",
+       {"ERROR: Not Found In Archive: out/t*",
+        "SUCCESS: Listed 0 Entries, 4 Sectors Referenced, 0 Sectors Unreferenced"}},
       {"/x", "mods/*", {"ERROR: Not Found In Archive: mods/*"}},
   });
   for (const TCase& c : cases) {
@@ -122,15 +124,16 @@ TEST_F(TypedInputTest, StoredCutNamesAreStillFoundByTheirLongName) {
   const std::string dir = Record(0, 1, longName.substr(0, 24)) + Record(1, 1, " lead.bin");
   MakePair(test::Pattern(2 * 2048, 2), dir);
   fs::create_directory(dir_.Path() / "out");
-  ExpectRun(Run({"pack.img", "/x", "out", longName, " lead.bin"}),
-            OpenedRun({"SUCCESS: Extract Mode Selected",
-                       "SUCCESS: Extracted From Archive: " + longName,
-                       "SUCCESS: Extracted From Archive:  lead.bin"}));
+  ExpectRun(
+      Run({"pack.img", "/x", "out", longName, " lead.bin"}),
+      OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: " + longName,
+                 "SUCCESS: Extracted From Archive:  lead.bin"}));
   EXPECT_EQ(test::ReadFile(dir_ / ("out/" + longName)), test::Pattern(2 * 2048, 2).substr(0, 2048));
   EXPECT_EQ(test::ReadFile(dir_ / "out/lead.bin"), test::Pattern(2 * 2048, 2).substr(2048));
-  ExpectRun(Run({"pack.img", "/d", longName, " lead.bin"}),
-            OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: " + longName,
-                       "SUCCESS: Removed From Archive:  lead.bin"}));
+  ExpectRun(
+      Run({"pack.img", "/d", longName, " lead.bin"}),
+      OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: " + longName,
+                 "SUCCESS: Removed From Archive:  lead.bin"}));
   EXPECT_EQ(Dir(), "");
 }
 
@@ -168,11 +171,11 @@ TEST_F(TypedInputTest, TheHeldPairIsNeverASource) {
   }
   // A new pair is held from its creation on: it cannot be a source of its own create.
   ExpectRun(Run({"new.img", "/n", "new.img"}),
-            test::Concat({test::BannerLines(),
-                          test::StatusLines(),
-                          {"SUCCESS: Archive Created Successfully", "SUCCESS: Create Mode Selected",
-                           "ERROR: Cannot Add File: new.img", "SUCCESS: Archive Closed Successfully",
-                           ""}}),
+            test::Concat(
+                {test::BannerLines(),
+                 test::StatusLines(),
+                 {"SUCCESS: Archive Created Successfully", "SUCCESS: Create Mode Selected",
+                  "ERROR: Cannot Add File: new.img", "SUCCESS: Archive Closed Successfully", ""}}),
             {"Kestovar: new.img: "});
   EXPECT_EQ(test::ReadFile(dir_ / "new.img"), "");
   EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "");
@@ -205,9 +208,11 @@ TEST_F(TypedInputTest, ExtractionWritesOnlyInsideItsTargetFolder) {
     SCOPED_TRACE("[" + c.typed + "]");
     const std::string line =
         c.written.empty() ? "ERROR: Cannot Extract File: " : "SUCCESS: Extracted From Archive: ";
+    // The reason names the argument as typed, whose name part may be empty.
     ExpectRun(Run({"pack.img", "/x", test::NativeSeparators("work/out"), c.typed}),
               OpenedRun({"SUCCESS: Extract Mode Selected", line + c.shown}),
-              c.written.empty() ? std::vector<std::string>{"Kestovar: "} : std::vector<std::string>());
+              c.written.empty() ? std::vector<std::string>{"Kestovar: " + c.typed + ": "}
+                                : std::vector<std::string>());
     std::set<std::string> expected = before;
     if (!c.written.empty())
       expected.insert("work/out/" + c.written);
@@ -292,7 +297,9 @@ TEST_F(TypedInputTest, ParallelRunsThatFindThePairHeldSayItWithTheirStatus) {
   for (int i = 0; i < kRuns; ++i) {
     const std::string name = "f" + std::to_string(i) + ".bin";
     test::WriteFile(dir_ / name, test::Pattern(100000, static_cast<unsigned>(i)));
-    runs.emplace_back([&, i, name] { results[static_cast<std::size_t>(i)] = Run({"pack.img", "/a", name}); });
+    runs.emplace_back([&, i, name] {
+      results[static_cast<std::size_t>(i)] = Run({"pack.img", "/a", name});
+    });
   }
   for (std::thread& run : runs)
     run.join();

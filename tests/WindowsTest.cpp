@@ -99,9 +99,10 @@ TEST_F(WindowsTest, ForwardSlashSeparatesLikeABackslash) {
   ExpectRun(Run({"pack.img", "/a", "sub/file.txt"}),
             OpenedRun({"SUCCESS: Add Mode Selected", "SUCCESS: Added To Archive: file.txt"}));
   EXPECT_EQ(Dir(), test::Record(0, 1, "file.txt"));
-  ExpectRun(Run({"pack.img", "/x", "out/", "sub/file.txt", "sub\\file.txt"}),
-            OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: file.txt",
-                       "SUCCESS: Extracted From Archive: file.txt"}));
+  ExpectRun(
+      Run({"pack.img", "/x", "out/", "sub/file.txt", "sub\\file.txt"}),
+      OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: file.txt",
+                 "SUCCESS: Extracted From Archive: file.txt"}));
   EXPECT_EQ(test::ReadFile(dir_ / "out\\file.txt"), "data" + std::string(2044, '\0'));
 }
 
@@ -117,8 +118,8 @@ TEST_F(WindowsTest, DirFileIsFoundAfterTheLastSlash) {
             test::Concat({test::BannerLines(),
                           test::StatusLines(),
                           {"SUCCESS: Archive Created Successfully", "SUCCESS: Create Mode Selected",
-                           "SUCCESS: Added To Archive: p.bin", "SUCCESS: Archive Closed Successfully",
-                           ""}}));
+                           "SUCCESS: Added To Archive: p.bin",
+                           "SUCCESS: Archive Closed Successfully", ""}}));
   EXPECT_EQ(test::ReadFile(dir_ / "data.old\\pack.dir"), test::Record(0, 1, "p.bin"));
   EXPECT_EQ(test::ReadFile(dir_ / "data.dir"), test::Record(0, 1, "other.bin"));
   EXPECT_EQ(test::ReadFile(dir_ / "data.img"), test::Pattern(2048, 7));
@@ -136,8 +137,9 @@ TEST_F(WindowsTest, ARelativeSourceNeverLeadsExtractionOutOfItsFolder) {
   ExpectRun(test::RunKestovar(game, {"pack.img", "/a", "../mods/c.bin"}),
             OpenedRun({"SUCCESS: Add Mode Selected", "SUCCESS: Added To Archive: c.bin"}));
   EXPECT_EQ(test::ReadFile(dir_ / "game\\pack.dir"), test::Record(0, 1, "c.bin"));
-  ExpectRun(test::RunKestovar(game, {"pack.img", "/x", "..\\out", "../mods/c.bin"}),
-            OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: c.bin"}));
+  ExpectRun(
+      test::RunKestovar(game, {"pack.img", "/x", "..\\out", "../mods/c.bin"}),
+      OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: c.bin"}));
   EXPECT_EQ(test::ReadFile(dir_ / "out\\c.bin"), "source" + std::string(2042, '\0'));
   EXPECT_EQ(test::ReadFile(dir_ / "mods\\c.bin"), "source");
 }
@@ -184,7 +186,8 @@ TEST_F(WindowsTest, ArgumentsTheCodePageCannotHoldAreRefused) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     MakePair("", dir);
-    std::vector<std::string> lines = test::Concat({test::BannerLines(), test::StatusLines(), c.lines});
+    std::vector<std::string> lines =
+        test::Concat({test::BannerLines(), test::StatusLines(), c.lines});
     if (c.arguments[1] == "/l")
       lines = test::Concat({lines, test::UsageLines()});
     ExpectRun(RunTyped(c.arguments), lines, c.why);

@@ -38,8 +38,8 @@ bool IsPairFileAt(TCommandContext& context, const std::string& path) {
 void AddSource(TCommandContext& context, const std::string& path, const std::string& name) {
   std::unique_ptr<TFileStream> source;
   try {
-    source = std::make_unique<TFileStream>(context.System, path,
-                                           TFileStream::TMode::OpenReadShared);
+    source =
+        std::make_unique<TFileStream>(context.System, path, TFileStream::TMode::OpenReadShared);
   } catch (const Exception&) {
     if (IsPairFileAt(context, path))
       throw EFOpenError(os::TStatus("add", path, kPairFile, 0));
@@ -78,7 +78,8 @@ void RunAddCommand(TCommandContext& context) {
       lines.push_back({"ERROR: Cannot Add File: " + name, TFailureCause{path, refusal}});
       continue;
     }
-    std::optional<TFailureCause> failure = GuardedStep(path, [&] { AddSource(context, path, name); });
+    std::optional<TFailureCause> failure =
+        GuardedStep(path, [&] { AddSource(context, path, name); });
     if (failure) {
       lines.push_back({"ERROR: Cannot Add File: " + name, std::move(failure)});
       continue;

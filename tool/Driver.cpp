@@ -157,9 +157,8 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     // exclusive create then also refuses a file that appears meanwhile.
     std::optional<TFailureCause> failure = ExistingPairFile(system, imgPath);
     if (!failure) {
-      failure = GuardedStep(imgPath, [&] {
-        archive = std::make_unique<TVYX3Archive>(system, imgPath, true);
-      });
+      failure = GuardedStep(
+          imgPath, [&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, true); });
     }
     if (failure) {
       out.WriteFailure(refusedLine, *failure);
@@ -173,9 +172,8 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
       out.WriteLine("");
       return;
     }
-    const std::optional<TFailureCause> failure = GuardedStep(imgPath, [&] {
-      archive = std::make_unique<TVYX3Archive>(system, imgPath, false);
-    });
+    const std::optional<TFailureCause> failure = GuardedStep(
+        imgPath, [&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, false); });
     if (failure) {
       out.WriteFailure("ERROR: Cannot Open Archive: " + imgPath, *failure);
       out.WriteLine("");

@@ -16,5 +16,4 @@ constexpr int kNotAllDone = 2;
 
 // Runs the tool on `arguments` (the command line after the program's name) and returns
 // its exit status; a failure nobody guards escapes to the caller.
-int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
-              TTextOutput& out);
+int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments, TTextOutput& out);

@@ -147,8 +147,9 @@ void RunExtractCommand(TCommandContext& context) {
     // nothing else: a name that leaves no plain file name there writes nothing at all.
     const std::string fileName(TrimmedFileName(name));
     if (!IsPlainFileName(fileName)) {
+      // The reason names the argument as typed: its name part may be empty.
       context.Out.WriteFailure("ERROR: Cannot Extract File: " + name,
-                               {name, "Not a file name inside the target folder"});
+                               {arguments[3 + i].Text, "Not a file name inside the target folder"});
       continue;
     }
     const std::vector<std::int32_t>& positions = found[i];

@@ -30,8 +30,8 @@ int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, T
   return RunProgram(system, exact, out, moduleName);
 }
 
-int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
-               TTextOutput& out, const std::string& moduleName) {
+int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments, TTextOutput& out,
+               const std::string& moduleName) {
   std::string className;
   std::string message;
   try {

@@ -15,8 +15,8 @@ std::string FailureReport(const std::string& className, const std::string& modul
 
 // Returns the exit status: the driver's when the run reached its end and all output went
 // out, 1 after a failure nobody guarded, whose report goes to the system's standard error.
-int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
-               TTextOutput& out, const std::string& moduleName);
+int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments, TTextOutput& out,
+               const std::string& moduleName);
 // The same for arguments that reached the program exactly as they are, as POSIX hands
 // them over and as a test writes them.
 int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,

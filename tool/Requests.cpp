@@ -37,8 +37,8 @@ std::vector<std::vector<std::int32_t>> FindRequested(const TVYX3Archive& archive
     const TRequest& request = requested[i];
     if (!request.Exact)
       continue;
-    found[i] = request.Pattern ? archive.FindByPattern(request.Name)
-                               : std::move(foundTyped[nextTyped++]);
+    found[i] =
+        request.Pattern ? archive.FindByPattern(request.Name) : std::move(foundTyped[nextTyped++]);
   }
   return found;
 }

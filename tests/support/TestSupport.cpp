@@ -85,7 +85,8 @@ std::vector<std::string> Lines(const std::string& output) {
 
 testing::AssertionResult LinesStartWith(const std::string& output,
                                         const std::vector<std::string>& starts) {
-  const std::vector<std::string> lines = output.empty() ? std::vector<std::string>() : Lines(output);
+  const std::vector<std::string> lines =
+      output.empty() ? std::vector<std::string>() : Lines(output);
   bool same = lines.size() == starts.size();
   for (std::size_t i = 0; same && i < lines.size(); ++i)
     same = lines[i].compare(0, starts[i].size(), starts[i]) == 0;
@@ -203,8 +204,8 @@ std::string NativeSeparators(std::string path) {
 }
 
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
-                             const std::vector<std::string>& arguments,
-                             os::TChildStdout stdoutKind, os::TArgumentText text) {
+                             const std::vector<std::string>& arguments, os::TChildStdout stdoutKind,
+                             os::TArgumentText text) {
   return os::RunChild(KESTOVAR_BINARY, arguments, workDir.string(), stdoutKind, text);
 }
 
