@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Exceptions.h"
+#include "NameText.h"
 #include "TextOutput.h"
 
 TConsoleOutput::TConsoleOutput(os::TSystem& system)
@@ -28,13 +29,24 @@ void TConsoleOutput::Append(const char* data, std::size_t count) {
 }
 
 void TConsoleOutput::WriteLine(const std::string& text) {
-  Append(text.data(), text.size());
+  const std::string_view bytes = os::StdoutBytes(text, lineByLine_, converted_);
+  if (lineByLine_) {
+    // A console takes each line whole, so that no character is cut in two.
+    line_.assign(bytes);
+    line_ += "\r\n";
+    WriteOut(line_.data(), line_.size());
+    return;
+  }
+  Append(bytes.data(), bytes.size());
   Append("\r\n", 2);
-  if (lineByLine_)
-    Flush();
 }
 
-void TConsoleOutput::WriteLines(std::string_view lines) {
+void TConsoleOutput::WriteLines(std::string_view text) {
+  const std::string_view lines = os::StdoutBytes(text, lineByLine_, converted_);
+  if (lineByLine_) {
+    WriteOut(lines.data(), lines.size());
+    return;
+  }
   const char* data = lines.data();
   std::size_t count = lines.size();
   if (used_ > 0) {
@@ -47,8 +59,6 @@ void TConsoleOutput::WriteLines(std::string_view lines) {
   if (whole > 0)
     WriteOut(data, whole);
   Append(data + whole, count - whole);
-  if (lineByLine_)
-    Flush();
 }
 
 void TConsoleOutput::Flush() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace os {
 
@@ -19,6 +20,13 @@ char DirectorySeparator();
 // CONIN$, CONOUT$, also with an extension) or a name that ends in a dot or a blank, which
 // Windows drops. On POSIX every such name is a file like any other.
 bool IsSpecialFileName(const std::string& name);
+// Whether the tool itself expands `*` and `?` in the file arguments of add and create: on
+// Windows, where the command prompt hands them over as typed; not on POSIX, where the
+// shell has expanded them already and what is left is a file name.
+bool ExpandsWildcards();
+// Whether `pattern` matches every name whatever it holds: `*.*` on Windows, as the command
+// prompt reads it, a name without a dot included. On POSIX `*.*` still needs a dot.
+bool MatchesEveryName(std::string_view pattern);
 // Position of the last byte of `path` that is one of `set` and not the second byte of a
 // double-byte character; std::string::npos when there is none.
 std::size_t FindLastOf(const std::string& path, const char* set);

@@ -10,10 +10,10 @@ namespace os {
 // write, not kill the process, and archive files must never land on a closed standard
 // descriptor.
 void PrepareProcess();
-// One argument as the tool works with it. On Windows the system holds the command line in
-// UTF-16 and the tool works in the ANSI code page: an argument holding a character that
-// the code page cannot hold exactly (no best-fit letter, no default character) is not
-// `Exact`, and its `Text`, with `?` for each such character, is fit only to be shown.
+// One argument as the tool works with it: its text (UTF-8 on Windows, where the system
+// holds the command line in UTF-16; the bytes given on POSIX). An argument that the text
+// cannot hold whole (an unpaired surrogate on Windows) is not `Exact`, and its `Text` is
+// fit only to be shown.
 struct TArgument {
   std::string Text;
   bool Exact = true;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SystemError.h"
 
@@ -82,6 +83,9 @@ class TSystem {
   // name equals the last part of `path` with ASCII letter case ignored. Empty when there is
   // none or more than one.
   virtual std::string FindIgnoringCase(const std::string& path) = 0;
+  // The names of the regular files (links followed) in the folder `directory`, which is
+  // empty for the current folder or ends in a separator, in no particular order.
+  virtual TStatus ListFiles(const std::string& directory, std::vector<std::string>& names) = 0;
   // Fills `facts` (links followed) for a path that exists; an absent path is no error.
   virtual TStatus InspectTarget(const std::string& path, TTargetFacts& facts) = 0;
   // Gives a new file the permission bits, owner and group of the file at `original`, as

@@ -241,6 +241,22 @@ class TPosixSystem : public TSystem {
     return ::lstat(path.c_str(), &st) == 0;
   }
 
+  TStatus ListFiles(const std::string& directory, std::vector<std::string>& names) override {
+    names.clear();
+    const std::string folder = directory.empty() ? "." : directory;
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+      return Failure("list", folder, LastError());
+    while (const dirent* item = ::readdir(listing)) {
+      const std::string name = item->d_name;
+      struct stat st;
+      if (::stat((directory + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        names.push_back(name);
+    }
+    ::closedir(listing);
+    return TStatus();
+  }
+
   std::string FindIgnoringCase(const std::string& path) override {
     const std::size_t slash = path.find_last_of('/');
     const std::string prefix =
@@ -424,6 +440,14 @@ char DirectorySeparator() {
 
 std::size_t FindLastOf(const std::string& path, const char* set) {
   return path.find_last_of(set);
+}
+
+bool ExpandsWildcards() {
+  return false;
+}
+
+bool MatchesEveryName(std::string_view) {
+  return false;
 }
 
 bool IsSpecialFileName(const std::string&) {

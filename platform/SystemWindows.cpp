@@ -1,7 +1,6 @@
 // The system interface on Win32, with the path rules and the start of a process there.
-// Paths and arguments are bytes in the ANSI code page and go to the "A" functions as they
-// are; the command line is read in UTF-16, as the system holds it, and only arguments that
-// convert exactly are used.
+// Paths and arguments are the tool's text, UTF-8, and go to the "W" functions in UTF-16,
+// so that any path the file system allows works, a long one included.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -13,6 +12,7 @@
 #include "Process.h"
 #include "System.h"
 #include "SystemShared.h"
+#include "WindowsText.h"
 
 namespace os {
 namespace {
@@ -34,11 +34,12 @@ bool IsArgumentBreak(wchar_t c) {
 }
 
 std::string SystemMessage(int error) {
-  char* text = nullptr;
-  const DWORD n = ::FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = n > 0 && text != nullptr ? std::string(text, n) : std::string();
+      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message =
+      n > 0 && text != nullptr ? TextFromUtf16(std::wstring_view(text, n)) : std::string();
   if (text != nullptr)
     ::LocalFree(text);
   while (!message.empty() && static_cast<unsigned char>(message.back()) <= ' ')
@@ -60,11 +61,6 @@ bool Seek(HANDLE handle, std::int64_t position) {
   return ::SetFilePointerEx(handle, distance, nullptr, FILE_BEGIN) != 0;
 }
 
-// Lead bytes are those of the ANSI code page, the one every path and argument is in.
-bool IsLeadByte(char c) {
-  return ::IsDBCSLeadByte(static_cast<BYTE>(c)) != 0;
-}
-
 // One argument from `p` on: blanks and control characters end it unless they stand between
 // double quotes; the quotes themselves are removed. Returns the position after it.
 const wchar_t* NextArgument(const wchar_t* p, std::wstring& argument) {
@@ -80,36 +76,6 @@ const wchar_t* NextArgument(const wchar_t* p, std::wstring& argument) {
     ++p;
   }
   return p;
-}
-
-// `wide` in the ANSI code page, with `?` for a character the code page lacks. Exact only
-// when converting back gives `wide` again: no best-fit letter (an accent dropped, a
-// full-width form narrowed) and no default character stood in anywhere.
-TArgument ToCodePage(const std::wstring& wide) {
-  TArgument argument;
-  if (wide.empty())
-    return argument;
-  const int length = static_cast<int>(wide.size());
-  // UTF-8 as the ANSI code page takes neither flag nor default character.
-  const bool utf8 = ::GetACP() == CP_UTF8;
-  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const char* defaultChar = utf8 ? nullptr : "?";
-  BOOL usedDefault = FALSE;
-  const int bytes =
-      ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, defaultChar, nullptr);
-  if (bytes <= 0) {
-    argument.Text.assign(wide.size(), '?');
-    argument.Exact = false;
-    return argument;
-  }
-  argument.Text.assign(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, &argument.Text[0], bytes, defaultChar,
-                        utf8 ? nullptr : &usedDefault);
-  std::wstring back(wide.size() + 1, L'\0');
-  const int backLength = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, argument.Text.data(),
-                                               bytes, &back[0], static_cast<int>(back.size()));
-  argument.Exact = !usedDefault && backLength == length && back.compare(0, wide.size(), wide) == 0;
-  return argument;
 }
 
 HANDLE StandardHandle(DWORD which) {
@@ -140,7 +106,7 @@ class TWindowsSystem : public TSystem {
         break;
     }
     const char* operation = disposition == CREATE_NEW ? "create" : "open";
-    HANDLE file = ::CreateFileA(path.c_str(), desired, share, nullptr, disposition,
+    HANDLE file = ::CreateFileW(SystemPath(path).c_str(), desired, share, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
       return Failure(operation, path, LastError());
@@ -235,17 +201,36 @@ class TWindowsSystem : public TSystem {
   }
 
   bool IsFile(const std::string& path) override {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
   bool IsDirectory(const std::string& path) override {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
   bool Exists(const std::string& path) override {
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  TStatus ListFiles(const std::string& directory, std::vector<std::string>& names) override {
+    names.clear();
+    std::wstring pattern = SystemPath(directory.empty() ? "." : directory);
+    if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/'))
+      pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+      return Failure("list", directory, LastError());
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        names.push_back(TextFromUtf16(found.cFileName));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return TStatus();
   }
 
   // The file system already matches names without regard to letter case, so the derived
@@ -254,7 +239,7 @@ class TWindowsSystem : public TSystem {
 
   TStatus InspectTarget(const std::string& path, TTargetFacts& facts) override {
     facts = TTargetFacts();
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const int error = LastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -267,9 +252,9 @@ class TWindowsSystem : public TSystem {
     facts.Writable = !facts.ReadOnly;
     // No access asked, only the file's identity: this open succeeds even on a file that
     // somebody holds with no sharing, such as the archive's own pair.
-    HANDLE file =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = ::CreateFileW(SystemPath(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
       return Failure("inspect", path, LastError());
     BY_HANDLE_FILE_INFORMATION info;
@@ -291,7 +276,7 @@ class TWindowsSystem : public TSystem {
   // Windows keeps access rights in the folder's inherited list; what a replaced file
   // carries of its own are its attributes (hidden, system, archive).
   void CopyAccessRights(const std::string& original, THandle handle) override {
-    const DWORD attributes = ::GetFileAttributesA(original.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(original).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
       return;
     FILE_BASIC_INFO info = {};
@@ -317,14 +302,14 @@ class TWindowsSystem : public TSystem {
   }
 
   TStatus Rename(const std::string& from, const std::string& to) override {
-    if (!::MoveFileExA(from.c_str(), to.c_str(),
+    if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return Failure("replace", to, LastError());
     return TStatus();
   }
 
   TStatus Remove(const std::string& path) override {
-    if (!::DeleteFileA(path.c_str()))
+    if (!::DeleteFileW(SystemPath(path).c_str()))
       return Failure("remove", path, LastError());
     return TStatus();
   }
@@ -340,11 +325,22 @@ class TWindowsSystem : public TSystem {
            ::GetConsoleMode(handle, &mode) != 0;
   }
 
-  // WriteFile takes the bytes as they are: a CR LF stays a CR LF.
+  // A console is written in UTF-16, so that every character shows as itself, whatever
+  // the console's code page; anything else takes the bytes as they are, and a CR LF stays
+  // a CR LF. Report lines reach a console whole, so no character is ever cut in two.
   TStatus WriteStdout(const char* data, std::size_t count) override {
     HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
     if (handle == nullptr)
       return TStatus("write", "standard output", "I/O error 105", ERROR_INVALID_HANDLE);
+    DWORD mode = 0;
+    if (::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode)) {
+      const std::wstring wide = Utf16FromText(std::string_view(data, count));
+      DWORD done = 0;
+      if (!wide.empty() &&
+          !::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr))
+        return OutputFailure(LastError());
+      return TStatus();
+    }
     while (count > 0) {
       const DWORD piece = static_cast<DWORD>(std::min(count, kMaxPiece));
       DWORD done = 0;
@@ -358,25 +354,26 @@ class TWindowsSystem : public TSystem {
     return TStatus();
   }
 
+  // The reasons and the failure report: on a console in UTF-16 like standard output,
+  // elsewhere in the OEM code page, as a console program's diagnostics have always been.
   void WriteStderr(const std::string& text) override {
     HANDLE handle = StandardHandle(STD_ERROR_HANDLE);
     if (handle == nullptr)
       return;
-    // ANSI to the OEM code page, by way of UTF-16; a text that does not convert goes out
-    // as it is.
-    std::string converted = text;
-    const int wide =
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (wide > 0) {
-      std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
-      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &utf16[0], wide);
-      const int bytes =
-          ::WideCharToMultiByte(CP_OEMCP, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
-      if (bytes > 0) {
-        converted.assign(static_cast<std::size_t>(bytes), '\0');
-        ::WideCharToMultiByte(CP_OEMCP, 0, utf16.data(), wide, &converted[0], bytes, nullptr,
-                              nullptr);
-      }
+    const std::wstring wide = Utf16FromText(text);
+    DWORD mode = 0;
+    if (::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode)) {
+      DWORD done = 0;
+      ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+      return;
+    }
+    std::string converted(text);
+    const int bytes = ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()),
+                                            nullptr, 0, nullptr, nullptr);
+    if (bytes > 0) {
+      converted.assign(static_cast<std::size_t>(bytes), '\0');
+      ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), &converted[0],
+                            bytes, nullptr, nullptr);
     }
     const char* data = converted.data();
     std::size_t count = converted.size();
@@ -433,16 +430,17 @@ char DirectorySeparator() {
   return '\\';
 }
 
+// Paths are UTF-8, in which no byte of a character that takes several is ever a separator.
 std::size_t FindLastOf(const std::string& path, const char* set) {
-  std::size_t last = std::string::npos;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (std::strchr(set, path[i]) != nullptr && path[i] != '\0')
-      last = i;
-    // The second byte of a double-byte character is never a separator, whatever its value.
-    if (IsLeadByte(path[i]) && i + 1 < path.size())
-      ++i;
-  }
-  return last;
+  return path.find_last_of(set);
+}
+
+bool ExpandsWildcards() {
+  return true;
+}
+
+bool MatchesEveryName(std::string_view pattern) {
+  return pattern == "*.*";
 }
 
 bool IsSpecialFileName(const std::string& name) {
@@ -471,7 +469,9 @@ void PrepareProcess() {
 
 // The C runtime's argv would treat backslashes before quotes as escapes and expand
 // wildcards, and its ANSI form of the command line puts best-fit letters and `?` in place
-// of what the code page lacks; the UTF-16 command line is split here instead.
+// of what the code page lacks; the UTF-16 command line is split here and kept whole, in
+// UTF-8. Only an unpaired surrogate, which no file name or entry name can hold, makes an
+// argument inexact.
 std::vector<TArgument> ProgramArguments(int, char**) {
   std::vector<TArgument> arguments;
   const wchar_t* p = ::GetCommandLineW();
@@ -479,16 +479,19 @@ std::vector<TArgument> ProgramArguments(int, char**) {
   p = NextArgument(p, argument);  // the program's own name
   while (*p != L'\0') {
     p = NextArgument(p, argument);
-    if (!argument.empty())
-      arguments.push_back(ToCodePage(argument));
+    if (argument.empty())
+      continue;
+    TArgument converted;
+    converted.Exact = TextFromUtf16(argument, converted.Text);
+    arguments.push_back(std::move(converted));
   }
   return arguments;
 }
 
 std::string ProgramName(const char*) {
-  char buffer[MAX_PATH + 1];
-  const DWORD n = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  const std::string path(buffer, n < sizeof buffer ? n : 0);
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD n = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1);
+  const std::string path = TextFromUtf16(std::wstring_view(buffer, n > 0 && n <= MAX_PATH ? n : 0));
   const std::size_t last = FindLastOf(path, "\\:");
   return last == std::string::npos ? path : path.substr(last + 1);
 }

@@ -26,7 +26,8 @@ class TTextOutput {
 };
 
 // Standard output: line by line on a console, through a 128-byte buffer otherwise, as the
-// run-time library's text files do.
+// run-time library's text files do; each line as the platform's standard output takes it
+// (os::StdoutBytes).
 class TConsoleOutput : public TTextOutput {
  public:
   explicit TConsoleOutput(os::TSystem& system);
@@ -45,4 +46,6 @@ class TConsoleOutput : public TTextOutput {
   bool lineByLine_;
   char buffer_[kBufferSize];
   std::size_t used_ = 0;
+  std::string converted_;  // a line in the bytes standard output takes, where they differ
+  std::string line_;       // a line for a console, with its line end
 };

@@ -13,6 +13,7 @@
 #include "DirPath.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "NameText.h"
 #include "PathRules.h"
 #include "TestSupport.h"
 #include "VyxArchive.h"
@@ -357,12 +358,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, DirectoryPathTest,
                          })));
 
 // In a double-byte code page (Shift-JIS here) the second byte of a character may have the
-// value of `\`; it is part of the character, not a separator. Elsewhere the same bytes are
-// two characters and the second one separates.
+// value of `\`; it is part of the character, not a separator. A stored name becomes text
+// (UTF-8 on Windows) before any path rule reads it, and in the text no byte of such a
+// character is a `\`. In a single-byte code page the same bytes are two characters, and
+// the second one separates.
 struct TDoubleByteCase {
   const char* label;
   std::function<std::string(const std::string&)> rule;
-  std::string path;
+  std::string name;  // as stored
   std::string doubleByte;
   std::string singleByte;
   test::TOn on = test::TOn::Both;
@@ -376,23 +379,33 @@ TEST_P(DoubleByteTest, SecondByteIsNoSeparator) {
   if (std::getenv("KESTOVAR_EXPECT_DOUBLE_BYTE") != nullptr) {
     ASSERT_TRUE(os::DoubleByteCodePage());
   }
-  EXPECT_EQ(c.rule(c.path), os::DoubleByteCodePage() ? c.doubleByte : c.singleByte);
+  std::string scratch;
+  const std::string text(os::TextFromName(c.name, scratch));
+  EXPECT_EQ(c.rule(text), os::DoubleByteCodePage() ? c.doubleByte : c.singleByte);
+  // The text spells the same name again.
+  std::string name;
+  EXPECT_TRUE(os::NameFromText(text, name));
+  EXPECT_EQ(name, c.name);
 }
 
-// 0x83 0x5C is the katakana "so" in Shift-JIS. POSIX takes `\` for a character of the
-// name anyway.
-INSTANTIATE_TEST_SUITE_P(Paths, DoubleByteTest,
-                         testing::ValuesIn(test::RowsHere<TDoubleByteCase>({
-                             {"FileNamePart", FileNamePart, "C:\\\x83\x5c.txt", "\x83\x5c.txt",
-                              ".txt", test::TOn::Windows},
-                             {"FileNamePart", FileNamePart, "dir/\x83\x5c.txt", "\x83\x5c.txt",
-                              "\x83\x5c.txt", test::TOn::Posix},
-                             {"DirPath", DirPathFor, "x.old\x83\x5cpack", "x.dir",
-                              "x.old\x83\x5cpack.dir", test::TOn::Windows},
-                             // The separator that is appended is the platform's own.
-                             {"DirectoryPath", DirectoryPathWithSeparator, "out\x83\x5c",
-                              "out\x83\x5c\\", "out\x83\x5c", test::TOn::Windows},
-                         })),
-                         [](const auto& info) { return info.param.label; });
+// 0x83 0x5C is the katakana "so" in Shift-JIS (U+30BD, E3 82 BD in UTF-8); in the Western
+// code page 0x83 is the letter f with a hook (U+0192, C6 92). POSIX keeps bytes as they are
+// and takes `\` for a character of the name anyway.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DoubleByteTest,
+    testing::ValuesIn(test::RowsHere<TDoubleByteCase>({
+        {"FileNamePart", FileNamePart, "\x83\x5c.txt", "\xe3\x82\xbd.txt", ".txt",
+         test::TOn::Windows},
+        {"FileNamePart", FileNamePart, "\x83\x5c.txt", "\x83\x5c.txt", "\x83\x5c.txt",
+         test::TOn::Posix},
+        {"DirPath", DirPathFor, "x.old\x83\x5cpack", "x.dir", "x.old\xc6\x92\\pack.dir",
+         test::TOn::Windows},
+        {"SafeFileName", [](const std::string& t) { return IsSafeFileName(t) ? "safe" : "unsafe"; },
+         "\x83\x5c.bin", "safe", "unsafe", test::TOn::Windows},
+        // The separator that is appended is the platform's own.
+        {"DirectoryPath", DirectoryPathWithSeparator, "out\x83\x5c", "out\xe3\x82\xbd\\",
+         "out\xc6\x92\\", test::TOn::Windows},
+    })),
+    [](const auto& info) { return info.param.label; });
 
 }  // namespace

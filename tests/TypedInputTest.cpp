@@ -318,4 +318,17 @@ TEST_F(TypedInputTest, ParallelRunsThatFindThePairHeldSayItWithTheirStatus) {
   }
 }
 
+// `*.*` reads as the command prompt reads it on Windows, every name; on POSIX it is a
+// pattern like any other, and needs a dot.
+TEST_F(TypedInputTest, StarDotStarMatchesEveryNameOnWindowsOnly) {
+  MakePair("", Record(0, 0, "noext") + Record(0, 0, "a.bin"));
+  std::vector<std::string> lines = {"SUCCESS: List Mode Selected"};
+  if (test::RunsHere(TOn::Windows))
+    lines.push_back("         0          0  noext");
+  lines.push_back("         0          0  a.bin");
+  lines.push_back("SUCCESS: Listed " + std::to_string(lines.size() - 1) +
+                  " Entries, 0 Sectors Referenced, 0 Sectors Unreferenced");
+  ExpectRun(Run({"pack.img", "/l", "*.*"}), OpenedRun(lines));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // What only the Windows build does: the command line split by its own rule and taken as
 // UTF-16, drive letters as target directories, the DIR file found whatever its letter
 // case, and the forward slash as a separator.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -11,7 +12,12 @@ namespace {
 
 using test::OpenedRun;
 
-class WindowsTest : public EndToEndTest {};
+class WindowsTest : public EndToEndTest {
+ protected:
+  // `name` (UTF-8) in the test's folder, joined as text: the C++ library's paths would take
+  // its bytes for the code page's.
+  std::string Utf8Path(const std::string& name) const { return dir_.Path().string() + "\\" + name; }
+};
 
 // Arguments holding a double quote go onto the command line exactly as written here.
 TEST_F(WindowsTest, CommandLineIsSplitAtBlanksWithQuotesGrouping) {
@@ -144,53 +150,44 @@ TEST_F(WindowsTest, ARelativeSourceNeverLeadsExtractionOutOfItsFolder) {
   EXPECT_EQ(test::ReadFile(dir_ / "mods\\c.bin"), "source");
 }
 
-// A character that the ANSI code page cannot hold exactly is never turned into another: a
-// `?` in its place once made a pattern of a name and deleted three entries, and a best-fit
-// letter (an accented one without its accent) named a different entry. Such an argument is
-// refused for its step, whichever code page the run is in.
-TEST_F(WindowsTest, ArgumentsTheCodePageCannotHoldAreRefused) {
+// Thai letters are in none of the code pages the suite runs in.
+const std::string kThai = "\xe0\xb8\xa0\xe0\xb8\xb2\xe0\xb8\x9e";  // three letters
+
+// A character that the ANSI code page cannot hold exactly is never turned into another in a
+// name: a `?` in its place once made a pattern of a name and deleted three entries, and a
+// best-fit letter (an accented one without its accent) named a different entry. Such a
+// name is refused for its step, whichever code page the run is in; a path may hold it.
+TEST_F(WindowsTest, NamesTheCodePageCannotHoldAreRefused) {
   const std::string dir = test::Record(0, 0, "texture1.bin") + test::Record(0, 0, "model_01.bin") +
                           test::Record(0, 0, "abcdefgh.bin") + test::Record(0, 0, "tex.bin") +
                           test::Record(0, 0, "cafe.bin");
   std::filesystem::create_directories(dir_.Path() / "out");
-  // Thai letters are in none of the code pages the suite runs in.
-  const std::string thai = "\xe0\xb8\xa0\xe0\xb8\xb2\xe0\xb8\x9e";  // three letters
+  std::filesystem::create_directories(dir_.Path() / "mods");
+  ASSERT_TRUE(os::WriteWholeFile(Utf8Path("mods\\" + kThai + ".bin"), "x"));
   struct TCase {
     std::vector<std::string> arguments;
-    std::vector<std::string> lines;  // after the banner and the status header
+    std::vector<std::string> lines;  // after the mode line
     std::vector<std::string> why;
   };
+  const std::string notInCodePage = "Holds characters that the ANSI code page cannot hold";
   const std::vector<TCase> cases = {
-      {{"pack.img", "/d", thai + "1.bin"},
-       {"SUCCESS: Archive Opened Successfully", "SUCCESS: Delete Mode Selected",
-        "ERROR: Not Found In Archive: ???1.bin", "SUCCESS: Archive Closed Successfully", ""},
-       {"Kestovar: ???1.bin: "}},
-      {{"pack.img", "/x", "out", "*", thai},
-       {"SUCCESS: Archive Opened Successfully", "SUCCESS: Extract Mode Selected",
-        "SUCCESS: Extracted From Archive: texture1.bin",
+      {{"pack.img", "/d", kThai + "1.bin"},
+       {"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: ???1.bin"},
+       {"Kestovar: ???1.bin: " + notInCodePage}},
+      {{"pack.img", "/x", "out", "*", kThai},
+       {"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: texture1.bin",
         "SUCCESS: Extracted From Archive: model_01.bin",
         "SUCCESS: Extracted From Archive: abcdefgh.bin", "SUCCESS: Extracted From Archive: tex.bin",
-        "SUCCESS: Extracted From Archive: cafe.bin", "ERROR: Not Found In Archive: ???",
-        "SUCCESS: Archive Closed Successfully", ""},
-       {"Kestovar: ???: "}},
-      {{"pack.img", "/x", thai, "tex.bin"},
-       {"SUCCESS: Archive Opened Successfully", "SUCCESS: Extract Mode Selected",
-        "ERROR: Cannot Find Directory: ???\\", "SUCCESS: Archive Closed Successfully", ""},
-       {"Kestovar: ???: "}},
-      {{"pack.img", "/a", "mods\\" + thai + ".bin"},
-       {"SUCCESS: Archive Opened Successfully", "SUCCESS: Add Mode Selected",
-        "ERROR: Cannot Add File: ???.bin", "SUCCESS: Archive Closed Successfully", ""},
-       {"Kestovar: mods\\???.bin: "}},
-      {{thai + ".img", "/l"}, {"ERROR: Cannot Find Archive: ???.img", ""}, {"Kestovar: ???.img: "}},
+        "SUCCESS: Extracted From Archive: cafe.bin", "ERROR: Not Found In Archive: ???"},
+       {"Kestovar: ???: " + notInCodePage}},
+      {{"pack.img", "/a", "mods\\" + kThai + ".bin"},
+       {"SUCCESS: Add Mode Selected", "ERROR: Cannot Add File: ???.bin"},
+       {"Kestovar: mods\\???.bin: " + notInCodePage}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     MakePair("", dir);
-    std::vector<std::string> lines =
-        test::Concat({test::BannerLines(), test::StatusLines(), c.lines});
-    if (c.arguments[1] == "/l")
-      lines = test::Concat({lines, test::UsageLines()});
-    ExpectRun(RunTyped(c.arguments), lines, c.why);
+    ExpectRun(RunTyped(c.arguments), OpenedRun(c.lines), c.why);
     EXPECT_EQ(Dir(), dir);
   }
   // An accented letter that the code page lacks must not lose its accent on the way in.
@@ -200,6 +197,165 @@ TEST_F(WindowsTest, ArgumentsTheCodePageCannotHoldAreRefused) {
   EXPECT_EQ(test::Lines(result.Stdout).at(10).compare(0, 32, "ERROR: Not Found In Archive: caf"), 0)
       << result.Stdout;
   EXPECT_EQ(Dir(), dir);
+}
+
+// A folder or file named in characters the code page lacks works for the archive, its DIR
+// file, the source files, the extraction folder and the files extracted: the system takes
+// every path in UTF-16. Such a path once could not be opened at all.
+TEST_F(WindowsTest, AnyPathWorks) {
+  const std::string folder = Utf8Path(kThai);
+  ASSERT_TRUE(os::MakeFolder(folder));
+  ASSERT_TRUE(os::MakeFolder(folder + "\\out " + kThai));
+  ASSERT_TRUE(os::WriteWholeFile(folder + "\\texture.bin", "data"));
+  const std::string img = folder + "\\" + kThai + ".img";
+  const std::vector<std::string> created = {
+      "SUCCESS: Archive Created Successfully", "SUCCESS: Create Mode Selected",
+      "SUCCESS: Added To Archive: texture.bin", "SUCCESS: Archive Closed Successfully", ""};
+  ExpectRun(RunTyped({img, "/n", folder + "\\texture.bin"}),
+            test::Concat({test::BannerLines(), test::StatusLines(), created}));
+  ExpectRun(RunTyped({img, "/a", folder + "/texture.bin"}),
+            OpenedRun({"SUCCESS: Add Mode Selected", "SUCCESS: Added To Archive: texture.bin"}));
+  ExpectRun(RunTyped({img, "/x", folder + "\\out " + kThai, "texture.bin"}),
+            OpenedRun({"SUCCESS: Extract Mode Selected",
+                       "SUCCESS: Extracted From Archive: texture.bin"}));
+  std::string bytes;
+  ASSERT_TRUE(os::ReadWholeFile(folder + "\\out " + kThai + "\\texture.bin", bytes));
+  EXPECT_EQ(bytes, "data" + std::string(2044, '\0'));
+  ASSERT_TRUE(os::ReadWholeFile(folder + "\\" + kThai + ".dir", bytes));
+  EXPECT_EQ(bytes, test::Record(1, 1, "texture.bin"));
+}
+
+// Every path the tool opens or creates works past 260 characters, the temporary files
+// beside the pair included: a pair created there once could never be changed again.
+TEST_F(WindowsTest, LongPathsWorkForEveryStep) {
+  std::string folder = dir_.Path().string();
+  while (folder.size() < 270) {
+    folder += "\\" + std::string(60, 'f');
+    ASSERT_TRUE(os::MakeFolder(folder)) << folder.size();
+  }
+  ASSERT_TRUE(os::MakeFolder(folder + "\\out"));
+  ASSERT_TRUE(os::WriteWholeFile(folder + "\\texture.bin", "data"));
+  const std::string img = folder + "\\game.img";
+  ExpectRun(Run({img, "/n"}),
+            test::Concat({test::BannerLines(),
+                          test::StatusLines(),
+                          {"SUCCESS: Archive Created Successfully", "SUCCESS: Create Mode Selected",
+                           "SUCCESS: Archive Closed Successfully", ""}}));
+  for (int i = 0; i < 2; ++i) {
+    ExpectRun(Run({img, "/a", folder + "\\texture.bin"}),
+              OpenedRun({"SUCCESS: Add Mode Selected", "SUCCESS: Added To Archive: texture.bin"}));
+  }
+  ExpectRun(Run({img, "/x", folder + "\\out", "texture.bin"}),
+            OpenedRun({"SUCCESS: Extract Mode Selected",
+                       "SUCCESS: Extracted From Archive: texture.bin"}));
+  ExpectRun(Run({img, "/r"}), OpenedRun({"SUCCESS: Rebuild Mode Selected",
+                                         "SUCCESS: Archive Rebuilt: 1 Sectors Freed"}));
+  ExpectRun(Run({img, "/l"}),
+            OpenedRun({"SUCCESS: List Mode Selected", "         0          1  texture.bin",
+                       "SUCCESS: Listed 1 Entries, 1 Sectors Referenced, 0 Sectors Unreferenced"}));
+  std::string bytes;
+  ASSERT_TRUE(os::ReadWholeFile(folder + "\\out\\texture.bin", bytes));
+  EXPECT_EQ(bytes, "data" + std::string(2044, '\0'));
+}
+
+// In a double-byte code page the second byte of a character may have the value of `\`:
+// such a name is a plain file name there, extracted by a pattern and typed alike. In a
+// single-byte code page the same bytes do hold a `\`, and a pattern refuses the name.
+TEST_F(WindowsTest, DoubleByteNamesWhoseSecondByteIsABackslash) {
+  // "so" and "table" in Shift-JIS, each a lead byte and 0x5C.
+  const std::string so = "\x83\x5c.bin", table = "\x95\x5c.bin";
+  std::filesystem::create_directories(dir_.Path() / "out");
+  MakePair(test::Pattern(2 * 2048, 8), test::Record(0, 1, so) + test::Record(1, 1, table));
+  if (!os::DoubleByteCodePage()) {
+    ExpectRun(Run({"pack.img", "/x", "out", "*"}),
+              OpenedRun({"SUCCESS: Extract Mode Selected", "ERROR: Unsafe Name In Archive: " + so,
+                         "ERROR: Unsafe Name In Archive: " + table}));
+    return;
+  }
+  ExpectRun(Run({"pack.img", "/x", "out", "*", table}),
+            OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: " + so,
+                       "SUCCESS: Extracted From Archive: " + table,
+                       "SUCCESS: Extracted From Archive: " + table}));
+  // The files bear the characters' names: read back through UTF-8.
+  std::string bytes;
+  ASSERT_TRUE(os::ReadWholeFile(Utf8Path("out\\\xe3\x82\xbd.bin"), bytes));
+  EXPECT_EQ(bytes, test::Pattern(2 * 2048, 8).substr(0, 2048));
+  ASSERT_TRUE(os::ReadWholeFile(Utf8Path("out\\\xe8\xa1\xa8.bin"), bytes));
+  EXPECT_EQ(bytes, test::Pattern(2 * 2048, 8).substr(2048));
+  ExpectRun(Run({"pack.img", "/l", table}),
+            OpenedRun({"SUCCESS: List Mode Selected", "         1          1  " + table,
+                       "SUCCESS: Listed 1 Entries, 2 Sectors Referenced, 0 Sectors Unreferenced"}));
+}
+
+// Cyrillic names in the Cyrillic code page: typed, matched and written as themselves.
+TEST_F(WindowsTest, CyrillicNamesInTheCyrillicCodePage) {
+  if (os::AnsiCodePage() != 1251)
+    GTEST_SKIP() << "runs in code page 1251";
+  const std::string text = "\xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82.bin";  // in UTF-8
+  const std::string name = "\xf2\xe5\xea\xf1\xf2.bin";                      // in 1251
+  std::filesystem::create_directories(dir_.Path() / "out");
+  MakePair(test::Pattern(2048, 9), test::Record(0, 1, name));
+  ExpectRun(
+      RunTyped({"pack.img", "/x", "out", text}),
+      OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: " + name}));
+  std::string bytes;
+  ASSERT_TRUE(os::ReadWholeFile(Utf8Path("out\\" + text), bytes));
+  EXPECT_EQ(bytes, test::Pattern(2048, 9));
+  ExpectRun(RunTyped({"pack.img", "/d", "\xd1\x82*"}),
+            OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: " + name}));
+  EXPECT_EQ(Dir(), "");
+}
+
+// The command prompt hands `*` and `?` over as typed, so the tool expands them in the file
+// arguments of add and create: each regular file they match in that folder, in name order
+// with letter case ignored; `*.*` matches every name, as it does for the command prompt.
+TEST_F(WindowsTest, WildcardsInFileArgumentsAreExpanded) {
+  std::filesystem::create_directories(dir_.Path() / "mods" / "folder.bin");
+  for (const char* name : {"b.bin", "A.bin", "c.txt", "noext", "ab.bin"})
+    test::WriteFile(dir_ / ("mods\\" + std::string(name)), name);
+  struct TCase {
+    std::string argument;
+    std::vector<std::string> added;  // empty: nothing matches
+  };
+  const std::vector<TCase> cases = {
+      {"mods\\*.bin", {"A.bin", "ab.bin", "b.bin"}},
+      {"mods/?.bin", {"A.bin", "b.bin"}},
+      {"mods\\*.*", {"A.bin", "ab.bin", "b.bin", "c.txt", "noext"}},
+      {"mods\\*", {"A.bin", "ab.bin", "b.bin", "c.txt", "noext"}},
+      {"mods\\*.zip", {}},
+      {"none\\*.bin", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.argument);
+    MakePair("", "");
+    std::vector<std::string> lines = {"SUCCESS: Add Mode Selected"};
+    std::string dir;
+    std::uint32_t at = 0;
+    for (const std::string& name : c.added) {
+      lines.push_back("SUCCESS: Added To Archive: " + name);
+      dir += test::Record(at++, 1, name);
+    }
+    if (c.added.empty())
+      lines.push_back("ERROR: File Not Found: " + c.argument);
+    ExpectRun(Run({"pack.img", "/a", c.argument}), OpenedRun(lines));
+    EXPECT_EQ(Dir(), dir);
+  }
+}
+
+// What a user types into cmd: the wildcard reaches the tool untouched and adds the folder.
+TEST_F(WindowsTest, AFolderIsAddedThroughAWildcardFromCmd) {
+  MakePair("", "");
+  std::filesystem::create_directories(dir_.Path() / "mods");
+  test::WriteFile(dir_ / "mods\\texture.bin", "t");
+  test::WriteFile(dir_ / "mods\\model.bin", "m");
+  std::string tool = test::KestovarBinary();
+  std::replace(tool.begin(), tool.end(), '/', '\\');
+  const os::TChildResult result =
+      os::RunChild("C:\\windows\\system32\\cmd.exe", {"/c", tool, "pack.img", "/a", "mods\\*.bin"},
+                   dir_.Path().string());
+  ExpectRun(result, OpenedRun({"SUCCESS: Add Mode Selected", "SUCCESS: Added To Archive: model.bin",
+                               "SUCCESS: Added To Archive: texture.bin"}));
+  EXPECT_EQ(Dir(), test::Record(0, 1, "model.bin") + test::Record(1, 1, "texture.bin"));
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 // is then rewritten once, as a purge per file would have left it. The lines come after that
 // commit, since each one reports an entry that is only there once the DIR file says so; a
 // run stopped before it leaves the archive as it was.
+#include <algorithm>
+
 #include "Commands.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "NameText.h"
+#include "PathRules.h"
 
 namespace {
 
@@ -50,44 +54,96 @@ void AddSource(TCommandContext& context, const std::string& path, const std::str
   context.Archive.AddEntry(name, *source);
 }
 
+// The files an argument stands for: the argument itself, or, where the tool expands
+// wildcards (Windows, whose command prompt hands them over as typed), the regular files
+// that the `*` and `?` of its file-name part match in its folder, in name order with
+// letter case ignored. Empty when a wildcard matches nothing.
+std::vector<std::string> FilesOf(TCommandContext& context, const std::string& path) {
+  const std::size_t nameStart = FileNamePartStart(path);
+  const std::string_view pattern = std::string_view(path).substr(nameStart);
+  if (!os::ExpandsWildcards() || !IsNamePattern(pattern))
+    return {path};
+  const std::string folder = path.substr(0, nameStart);
+  std::vector<std::string> names;
+  if (!context.System.ListFiles(folder, names).Ok())
+    return {};
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [&](const std::string& name) {
+                               return !os::MatchesEveryName(pattern) &&
+                                      !NameMatchesPattern(pattern, name);
+                             }),
+              names.end());
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string x = FoldedName(a), y = FoldedName(b);
+    return x != y ? x < y : a < b;
+  });
+  for (std::string& name : names)
+    name = folder + name;
+  return names;
+}
+
 struct TAddLine {
   std::string Text;
   std::optional<TFailureCause> Cause;
 };
+
+// What an add has done so far: its lines, which wait for the commit, and the names it
+// appended with their table positions, whose namesakes the commit removes.
+struct TAddRun {
+  std::vector<TAddLine> Lines;
+  std::vector<std::string> AddedNames;
+  std::vector<std::int32_t> AddedAt;
+};
+
+void AddFile(TCommandContext& context, const std::string& path, bool exact, TAddRun& run) {
+  // The entry's name is the file's name as the code page spells it: a file whose name the
+  // code page cannot hold exactly is refused, never stored under a look-alike.
+  const std::string shown = FileNamePart(path);
+  std::string name;
+  const bool spelled = os::NameFromText(shown, name);
+  if (!exact) {
+    run.Lines.push_back({"ERROR: Cannot Add File: " + shown, TFailureCause{path, kNotWholeText}});
+    return;
+  }
+  if (!context.System.IsFile(path)) {
+    run.Lines.push_back({"ERROR: File Not Found: " + path, std::nullopt});
+    return;
+  }
+  if (!spelled) {
+    run.Lines.push_back({"ERROR: Cannot Add File: " + shown, TFailureCause{path, kNotInCodePage}});
+    return;
+  }
+  if (const char* refusal = NameRefusal(name)) {
+    run.Lines.push_back({"ERROR: Cannot Add File: " + shown, TFailureCause{path, refusal}});
+    return;
+  }
+  std::optional<TFailureCause> failure = GuardedStep(path, [&] { AddSource(context, path, name); });
+  if (failure) {
+    run.Lines.push_back({"ERROR: Cannot Add File: " + shown, std::move(failure)});
+    return;
+  }
+  run.AddedNames.push_back(name);
+  run.AddedAt.push_back(context.Archive.EntryCount() - 1);
+  run.Lines.push_back({"SUCCESS: Added To Archive: " + shown, std::nullopt});
+}
 
 }  // namespace
 
 void RunAddCommand(TCommandContext& context) {
   context.ShowUsage = false;
   TVYX3Archive& archive = context.Archive;
-  std::vector<TAddLine> lines;
-  std::vector<std::string> addedNames;
-  std::vector<std::int32_t> addedAt;
+  TAddRun run;
+  std::vector<TAddLine>& lines = run.Lines;
   for (std::size_t i = 2; i < context.Arguments.size(); ++i) {
-    const std::string& path = context.Arguments[i].Text;
-    const std::string name = FileNamePart(path);
-    if (!context.Arguments[i].Exact) {
-      lines.push_back({"ERROR: Cannot Add File: " + name, TFailureCause{path, kNotInCodePage}});
-      continue;
-    }
-    if (!context.System.IsFile(path)) {
-      lines.push_back({"ERROR: File Not Found: " + path, std::nullopt});
-      continue;
-    }
-    if (const char* refusal = NameRefusal(name)) {
-      lines.push_back({"ERROR: Cannot Add File: " + name, TFailureCause{path, refusal}});
-      continue;
-    }
-    std::optional<TFailureCause> failure =
-        GuardedStep(path, [&] { AddSource(context, path, name); });
-    if (failure) {
-      lines.push_back({"ERROR: Cannot Add File: " + name, std::move(failure)});
-      continue;
-    }
-    addedNames.push_back(name);
-    addedAt.push_back(archive.EntryCount() - 1);
-    lines.push_back({"SUCCESS: Added To Archive: " + name, std::nullopt});
+    const std::string& argument = context.Arguments[i].Text;
+    const std::vector<std::string> files = FilesOf(context, argument);
+    if (files.empty())
+      lines.push_back({"ERROR: File Not Found: " + argument, std::nullopt});
+    for (const std::string& path : files)
+      AddFile(context, path, context.Arguments[i].Exact, run);
   }
+  const std::vector<std::string>& addedNames = run.AddedNames;
+  const std::vector<std::int32_t>& addedAt = run.AddedAt;
   if (!addedNames.empty()) {
     const std::vector<std::string_view> names(addedNames.begin(), addedNames.end());
     const std::vector<std::vector<std::int32_t>> found = archive.FindByNames(names);

@@ -8,12 +8,14 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "NameText.h"
 #include "Requests.h"
 
 void RunDeleteCommand(TCommandContext& context) {
   context.ShowUsage = false;
   TVYX3Archive& archive = context.Archive;
-  const std::vector<TRequest> requested = RequestedNames(context.Arguments, 2);
+  const TRequests requests = RequestedNames(context.Arguments, 2);
+  const std::vector<TRequest>& requested = requests.Items;
   // An archive without entries is not touched at all, not even to drop a remainder.
   const bool empty = archive.EntryCount() == 0;
   const std::vector<std::vector<std::int32_t>> found =
@@ -40,7 +42,7 @@ void RunDeleteCommand(TCommandContext& context) {
   if (!empty)
     archive.PurgeDeleted();
   for (std::size_t i = 0; i < requested.size(); ++i) {
-    const std::string name(requested[i].Name);
+    const std::string name(requested[i].Shown);
     if (!requested[i].Exact) {
       context.Out.WriteFailure("ERROR: Not Found In Archive: " + name, {name, kNotInCodePage});
     } else if (!removed[i]) {
@@ -48,8 +50,10 @@ void RunDeleteCommand(TCommandContext& context) {
     } else if (removedTexts[i].empty()) {
       context.Out.WriteLine("SUCCESS: Removed From Archive: " + name);
     } else {
+      std::string scratch;
       for (const std::string& text : removedTexts[i])
-        context.Out.WriteLine("SUCCESS: Removed From Archive: " + text);
+        context.Out.WriteLine("SUCCESS: Removed From Archive: " +
+                              std::string(os::TextFromName(text, scratch)));
     }
   }
 }

@@ -147,7 +147,7 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
   const std::string refusedLine = mode == TMode::Create ? "ERROR: Cannot Create Archive: " + imgPath
                                                         : "ERROR: Cannot Find Archive: " + imgPath;
   if (!arguments[0].Exact) {
-    out.WriteFailure(refusedLine, {imgPath, kNotInCodePage});
+    out.WriteFailure(refusedLine, {imgPath, kNotWholeText});
     out.WriteLine("");
     return;
   }
@@ -182,7 +182,7 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     out.WriteLine("SUCCESS: Archive Opened Successfully");
   }
   if (mode == TMode::None && !arguments[1].Exact)
-    out.WriteFailure("ERROR: Invalid Mode Specified", {arguments[1].Text, kNotInCodePage});
+    out.WriteFailure("ERROR: Invalid Mode Specified", {arguments[1].Text, kNotWholeText});
   else
     AnnounceMode(mode, out);
   TCommandContext context{system, *archive, arguments, out, showUsage};

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "NameText.h"
 #include "Requests.h"
 
 namespace {
@@ -95,9 +96,13 @@ void ExtractMatches(TCommandContext& context, const std::string& directory,
     else
       lastOfName[name->second] = k;
   }
+  std::string scratch;
   for (std::size_t k : lastOfName) {
     const std::int32_t position = matches[k];
-    const std::string& name = names[k];
+    // The name as a file name and for the report is its text: on Windows the code page's
+    // characters, so that a second byte of a double-byte character is never taken for
+    // the `\` it may equal.
+    const std::string name(os::TextFromName(names[k], scratch));
     if (!IsSafeFileName(name)) {
       context.Out.WriteLine("ERROR: Unsafe Name In Archive: " + name);
       continue;
@@ -124,17 +129,18 @@ void RunExtractCommand(TCommandContext& context) {
   context.ShowUsage = false;
   if (!arguments[2].Exact) {
     context.Out.WriteFailure("ERROR: Cannot Find Directory: " + directory,
-                             {arguments[2].Text, kNotInCodePage});
+                             {arguments[2].Text, kNotWholeText});
     return;
   }
   if (!context.System.IsDirectory(directory)) {
     context.Out.WriteLine("ERROR: Cannot Find Directory: " + directory);
     return;
   }
-  const std::vector<TRequest> requested = RequestedNames(arguments, 3);
+  const TRequests requests = RequestedNames(arguments, 3);
+  const std::vector<TRequest>& requested = requests.Items;
   const std::vector<std::vector<std::int32_t>> found = FindRequested(context.Archive, requested);
   for (std::size_t i = 0; i < requested.size(); ++i) {
-    const std::string name(requested[i].Name);
+    const std::string name(requested[i].Shown);
     if (!requested[i].Exact) {
       context.Out.WriteFailure("ERROR: Not Found In Archive: " + name, {name, kNotInCodePage});
       continue;

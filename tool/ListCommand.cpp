@@ -5,13 +5,15 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "LineBlock.h"
+#include "NameText.h"
 #include "Requests.h"
 #include "SectorCoverage.h"
 
 namespace {
 
-// The longest line: two fields of 10, three blanks, a name of 24 bytes, CR LF.
-constexpr std::size_t kMaxLineLength = 10 + 1 + 10 + 2 + NameLength + 2;
+// The longest line: two fields of 10, three blanks, a name of 24 bytes as text (three bytes
+// a character at the most, where a name is converted from its code page), CR LF.
+constexpr std::size_t kMaxLineLength = 10 + 1 + 10 + 2 + 3 * NameLength + 2;
 
 // The numbers 00 to 99 as two characters each. A list of a million entries formats two
 // million numbers, and taking their digits two at a time halves the divisions.
@@ -40,13 +42,13 @@ void PutRightAligned(char* field, std::uint32_t value) {
 
 // First sector and length in sectors, each right-aligned in 10 characters, then the name
 // and CR LF, at `line`; returns where the line ends.
-char* PutListLine(char* line, const TArchiveEntry& entry) {
+char* PutListLine(char* line, const TArchiveEntry& entry, std::string& scratch) {
   PutRightAligned(line, entry.Offset);
   PutRightAligned(line + 11, entry.Size);
   line[10] = ' ';
   line[21] = ' ';
   line[22] = ' ';
-  const std::string_view name = EntryNameView(entry.Name);
+  const std::string_view name = os::TextFromName(EntryNameView(entry.Name), scratch);
   std::memcpy(line + 23, name.data(), name.size());
   char* end = line + 23 + name.size();
   *end++ = '\r';
@@ -60,7 +62,8 @@ void RunListCommand(TCommandContext& context) {
   context.ShowUsage = false;
   TVYX3Archive& archive = context.Archive;
   const std::size_t count = static_cast<std::size_t>(archive.EntryCount());
-  const std::vector<TRequest> requested = RequestedNames(context.Arguments, 2);
+  const TRequests requests = RequestedNames(context.Arguments, 2);
+  const std::vector<TRequest>& requested = requests.Items;
   // Without names every entry is listed; with names, each entry that any of them matches,
   // once.
   const bool all = requested.empty();
@@ -82,16 +85,17 @@ void RunListCommand(TCommandContext& context) {
   // unreferenced sectors are what a rebuild would free.
   const std::int64_t imgSectors = archive.ImgSectorCount();
   TSectorCoverage coverage(imgSectors);
+  std::string scratch;
   archive.ForEachEntry([&](const TArchiveEntry& entry) {
     coverage.Add(entry.Offset, entry.Size);
     if (!all && !listed[static_cast<std::size_t>(entry.Index)])
       return;
-    lines.Done(PutListLine(lines.Next(), entry));
+    lines.Done(PutListLine(lines.Next(), entry, scratch));
     ++shown;
   });
   lines.Flush();
   for (const TRequest* request : notFound) {
-    const std::string name(request->Name);
+    const std::string name(request->Shown);
     if (request->Exact)
       context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
     else

@@ -1,5 +1,6 @@
 // Packs the IMG file so that it holds only the sectors entries cover.
 #include "Commands.h"
+#include "NameText.h"
 
 void RunRebuildCommand(TCommandContext& context) {
   TVYX3Archive& archive = context.Archive;
@@ -11,7 +12,9 @@ void RunRebuildCommand(TCommandContext& context) {
   // Data that is not all there cannot be moved whole: nothing is written then.
   const std::int32_t past = archive.FirstEntryPastTheEnd();
   if (past >= 0) {
-    context.Out.WriteLine("ERROR: Cannot Rebuild Archive: " + archive.EntryName(past));
+    std::string scratch;
+    context.Out.WriteLine("ERROR: Cannot Rebuild Archive: " +
+                          std::string(os::TextFromName(archive.EntryName(past), scratch)));
     return;
   }
   std::int64_t freed = 0;

@@ -18,9 +18,11 @@ struct TFailureCause {
   std::string Reason;
 };
 
-// What an argument that the platform could not hand over exactly is refused for.
+// What a name that no stored name can spell is refused for.
 constexpr const char* kNotInCodePage =
     "Holds characters that the ANSI code page cannot hold exactly";
+// What an argument that the platform could not hand over whole is refused for.
+constexpr const char* kNotWholeText = "Holds a character that is not valid text";
 
 // The cause of a failure of the Exception family: the file the system named, else
 // `subject`; the system's words, else the failure's message.

@@ -4,22 +4,33 @@
 
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "NameText.h"
+#include "PathRules.h"
 
-std::vector<TRequest> RequestedNames(const std::vector<os::TArgument>& arguments,
-                                     std::size_t first) {
-  std::vector<TRequest> requested;
-  requested.reserve(arguments.size() - std::min(first, arguments.size()));
+TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first) {
+  TRequests requests;
+  requests.Items.reserve(arguments.size() - std::min(first, arguments.size()));
+  std::string name;
   for (std::size_t i = first; i < arguments.size(); ++i) {
     const std::string& text = arguments[i].Text;
     TRequest request;
     request.Pattern = IsNamePattern(text);
-    request.Name = std::string_view(text);
+    request.Shown = std::string_view(text);
     if (!request.Pattern)
-      request.Name.remove_prefix(FileNamePartStart(text));
-    request.Exact = arguments[i].Exact;
-    requested.push_back(request);
+      request.Shown.remove_prefix(FileNamePartStart(text));
+    // `*.*` on Windows means every name, as the command prompt reads it.
+    const std::string_view asked =
+        request.Pattern && os::MatchesEveryName(request.Shown) ? "*" : request.Shown;
+    request.Exact = os::NameFromText(asked, name) && arguments[i].Exact;
+    if (name == asked) {
+      request.Name = asked;
+    } else {
+      requests.Converted.push_back(name);
+      request.Name = requests.Converted.back();
+    }
+    requests.Items.push_back(request);
   }
-  return requested;
+  return requests;
 }
 
 std::vector<std::vector<std::int32_t>> FindRequested(const TVYX3Archive& archive,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,18 +11,25 @@
 #include "VyxArchive.h"
 
 struct TRequest {
-  // A typed name's file-name part (`sub/file.txt` asks for file.txt); a pattern whole, as
-  // typed, so that its folder part is part of what it matches.
+  // As typed, for the report: a typed name's file-name part (`sub/file.txt` asks for
+  // file.txt), a pattern whole, so that its folder part is part of what it matches.
+  std::string_view Shown;
+  // The same as a stored name is spelled (the ANSI code page on Windows), for the lookup.
   std::string_view Name;
   bool Pattern = false;
-  // False when the platform could not hand the argument over exactly: it then asks for
-  // nothing, since its text is not what the user typed.
+  // False when no stored name can spell it: the argument was not handed over exactly, or
+  // holds characters the code page lacks. It then asks for nothing.
   bool Exact = true;
 };
 
+struct TRequests {
+  std::vector<TRequest> Items;
+  // The names that are spelled otherwise than they were typed; a deque keeps them in place.
+  std::deque<std::string> Converted;
+};
+
 // The requests of the arguments from `first` on, as views into the arguments.
-std::vector<TRequest> RequestedNames(const std::vector<os::TArgument>& arguments,
-                                     std::size_t first);
+TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first);
 
 // The table positions each request finds, in table order: a typed name by the name rule
 // (all typed names in one pass over the table), a pattern by NameMatchesPattern, a request

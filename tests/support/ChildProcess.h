@@ -36,11 +36,20 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
 // Creates a named pipe; false where the platform has none.
 bool MakeFifo(const std::string& path);
 
+// A folder and a whole file at a path given as UTF-8, of any length and in any characters
+// the file system allows: what the C++ library of the Windows build cannot reach.
+bool MakeFolder(const std::string& path);
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
+// The bytes of the file at `path` (UTF-8); false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
 // The platform the tests run on, for expectations that differ between the two.
 enum class TPlatform { Posix, Windows };
 TPlatform CurrentPlatform();
 // Whether paths and arguments are in a code page of double-byte characters (on Windows, the
 // ANSI code page; never on POSIX).
 bool DoubleByteCodePage();
+// The ANSI code page's number on Windows (1252, 1251, 932, ...); 0 on POSIX.
+unsigned AnsiCodePage();
 
 }  // namespace os

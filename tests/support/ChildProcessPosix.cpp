@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 
 #include "ChildProcess.h"
 
@@ -90,12 +92,34 @@ bool MakeFifo(const std::string& path) {
   return ::mkfifo(path.c_str(), 0666) == 0;
 }
 
+bool MakeFolder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
 TPlatform CurrentPlatform() {
   return TPlatform::Posix;
 }
 
 bool DoubleByteCodePage() {
   return false;
+}
+
+unsigned AnsiCodePage() {
+  return 0;
 }
 
 }  // namespace os

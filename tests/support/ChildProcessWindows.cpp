@@ -187,6 +187,55 @@ TPlatform CurrentPlatform() {
   return TPlatform::Windows;
 }
 
+namespace {
+
+// `path` (UTF-8) in the `\\?\` form, which no length limit applies to.
+std::wstring LongForm(const std::string& path) {
+  const std::wstring wide = Widened(path, CP_UTF8);
+  const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(needed, L'\0');
+  const DWORD n = ::GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr);
+  full.resize(n < needed ? n : 0);
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace
+
+bool MakeFolder(const std::string& path) {
+  return ::CreateDirectoryW(LongForm(path).c_str(), nullptr) != 0;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  HANDLE file = ::CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  DWORD done = 0;
+  const bool written =
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+      done == bytes.size();
+  ::CloseHandle(file);
+  return written;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  HANDLE file = ::CreateFileW(LongForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  bytes.clear();
+  char buffer[65536];
+  DWORD n = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    bytes.append(buffer, n);
+  ::CloseHandle(file);
+  return true;
+}
+
+unsigned AnsiCodePage() {
+  return ::GetACP();
+}
+
 bool DoubleByteCodePage() {
   CPINFO info;
   return ::GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2;

@@ -57,6 +57,9 @@ class TFaultSystem : public os::TSystem {
   std::string FindIgnoringCase(const std::string& path) override {
     return base_.FindIgnoringCase(path);
   }
+  os::TStatus ListFiles(const std::string& directory, std::vector<std::string>& names) override {
+    return base_.ListFiles(directory, names);
+  }
   os::TStatus InspectTarget(const std::string& path, os::TTargetFacts& facts) override {
     return base_.InspectTarget(path, facts);
   }

@@ -1,0 +1,28 @@
+// Where the names stored in an archive meet the text the tool works in. A stored name is
+// bytes in the ANSI code page, as the other programs that read these archives expect; the
+// tool's own text (arguments, paths, report lines) is UTF-8 on Windows, so that a path may
+// hold any character the file system allows, and bytes as they are on POSIX, where names
+// and text are the same thing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace os {
+
+// The name that `text` stands for, in `name`. False when some character has no exact form
+// in the code page (no best-fit letter, no default character stands in): such a text
+// names no entry and is stored as none. `name` then shows `?` for what did not convert.
+bool NameFromText(std::string_view text, std::string& name);
+
+// The text a stored name stands for: `name` itself where the two are the same bytes (on
+// POSIX, or a name of ASCII characters), else its conversion, kept in `scratch`.
+std::string_view TextFromName(std::string_view name, std::string& scratch);
+
+// The bytes of a report line as standard output takes them: on a Windows console the text
+// as it is (the console is written in UTF-16), elsewhere on Windows the ANSI code page, as
+// other programs that read the output expect; on POSIX the bytes as they are. The result
+// is `line` itself or its conversion in `scratch`.
+std::string_view StdoutBytes(std::string_view line, bool console, std::string& scratch);
+
+}  // namespace os

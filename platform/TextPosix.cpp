@@ -1,0 +1,20 @@
+// POSIX file names are bytes, and so are the names stored in an archive and the report
+// lines: nothing is converted.
+#include "NameText.h"
+
+namespace os {
+
+bool NameFromText(std::string_view text, std::string& name) {
+  name.assign(text);
+  return true;
+}
+
+std::string_view TextFromName(std::string_view name, std::string&) {
+  return name;
+}
+
+std::string_view StdoutBytes(std::string_view line, bool, std::string&) {
+  return line;
+}
+
+}  // namespace os
