@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "FaultSystem.h"
 #include "LineBlock.h"
 #include "TextOutput.h"
@@ -99,6 +100,40 @@ TEST(TextOutputTest, LineBlocksLeaveAsTheSameBytesAsLineByLine) {
   oneByOneOut.Flush();
   EXPECT_EQ(together.Stdout(), oneByOne.Stdout());
   EXPECT_LT(together.writes.size() * 10, oneByOne.writes.size());
+}
+
+// A console is written a whole line at a time, in the text itself (the Windows build turns
+// it into UTF-16 there, so every character shows as itself); anything else gets the bytes
+// that other programs expect, on Windows the ANSI code page, cut into 128-byte writes.
+TEST(TextOutputTest, AConsoleGetsWholeLinesOfTextAndARedirectionTheCodePage) {
+  class TConsoleRecorder : public TWriteRecorder {
+   public:
+    explicit TConsoleRecorder(bool console) : console_(console) {}
+    bool StdoutIsConsole() override { return console_; }
+
+   private:
+    bool console_;
+  };
+  // A line of 300 bytes with a Cyrillic word in UTF-8 at its end, past the first buffer.
+  const std::string text = Line(290, 'x') + "\xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82";
+  const bool windows = os::CurrentPlatform() == os::TPlatform::Windows;
+  for (const bool console : {true, false}) {
+    SCOPED_TRACE(console ? "console" : "redirected");
+    TConsoleRecorder system(console);
+    TConsoleOutput out(system);
+    out.WriteLine(text);
+    out.Flush();
+    if (console) {
+      EXPECT_EQ(system.writes, std::vector<std::size_t>{text.size() + 2});
+      EXPECT_EQ(system.Stdout(), text + "\r\n");
+    } else if (!windows) {
+      EXPECT_EQ(system.Stdout(), text + "\r\n");
+    } else {
+      // Five letters, each one byte in the code page (or `?` where it lacks them).
+      EXPECT_EQ(system.Stdout().size(), 290u + 5 + 2);
+      EXPECT_EQ(system.Stdout().compare(0, 290, Line(290, 'x')), 0);
+    }
+  }
 }
 
 }  // namespace
