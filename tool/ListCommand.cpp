@@ -62,8 +62,8 @@ void RunListCommand(TCommandContext& context) {
   const std::size_t count = static_cast<std::size_t>(archive.EntryCount());
   const std::vector<TRequest> requested = RequestedNames(context.Arguments, 2);
   // Without names every entry is listed; with names, each entry that any of them matches,
-  // once.
-  const bool all = requested.empty();
+  // once. A list that holds no line gives names, none of them: it lists no entry.
+  const bool all = context.TypedCount == 2;
   std::vector<bool> listed(all ? 0 : count);
   std::vector<const TRequest*> notFound;
   if (!all) {
