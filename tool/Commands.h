@@ -1,6 +1,7 @@
 // The commands the driver hands the open archive to.
 #pragma once
 
+#include <cstddef>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,8 +16,13 @@
 struct TCommandContext {
   os::TSystem& System;
   TVYX3Archive& Archive;
-  // Argument n of the command line is Arguments[n - 1].
+  // Argument n of the command line is Arguments[n - 1], with each name list among the file
+  // or name arguments replaced by its lines.
   const std::vector<os::TArgument>& Arguments;
+  // How many arguments the command line held as typed. The rules on how many a mode needs
+  // go by this count: a list that holds no line leaves a mode with no names, not with too
+  // few arguments.
+  std::size_t TypedCount;
   TReportOutput& Out;
   // Cleared by a command once it has accepted its arguments.
   bool& ShowUsage;

@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "DirPath.h"
+#include "NameLists.h"
 #include "Report.h"
 #include "VyxArchive.h"
 
@@ -130,6 +131,24 @@ void RunCommand(TMode mode, TCommandContext& context) {
   }
 }
 
+// Where the file or name arguments of a mode start, the arguments a list may stand among:
+// extract's folder comes first and is never a list, and rebuild takes no names.
+std::size_t FirstFileOrNameArgument(TMode mode, std::size_t count) {
+  switch (mode) {
+    case TMode::Add:
+    case TMode::Create:
+    case TMode::Delete:
+    case TMode::List:
+      return 2;
+    case TMode::Extract:
+      return 3;
+    case TMode::Rebuild:
+    case TMode::None:
+      break;
+  }
+  return count;
+}
+
 // Why a create is refused before anything is written: a pair file already there.
 std::optional<TFailureCause> ExistingPairFile(os::TSystem& system, const std::string& imgPath) {
   for (const std::string& path : {imgPath, DirPathFor(imgPath)}) {
@@ -185,7 +204,15 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     out.WriteFailure("ERROR: Invalid Mode Specified", {arguments[1].Text, kNotWholeText});
   else
     AnnounceMode(mode, out);
-  TCommandContext context{system, *archive, arguments, out, showUsage};
+  // Lists are read once the mode is known, so their lines come before the command's. Without
+  // a list the command works on the arguments as they came: no copy of ten thousand names.
+  const std::size_t first = FirstFileOrNameArgument(mode, arguments.size());
+  std::vector<os::TArgument> expanded;
+  const bool lists = HasNameList(arguments, first);
+  if (lists)
+    expanded = ExpandNameLists(system, arguments, first, out);
+  TCommandContext context{system,           *archive, lists ? expanded : arguments,
+                          arguments.size(), out,      showUsage};
   RunCommand(mode, context);
   archive.reset();
   out.WriteLine("SUCCESS: Archive Closed Successfully");

@@ -122,7 +122,7 @@ void ExtractMatches(TCommandContext& context, const std::string& directory,
 void RunExtractCommand(TCommandContext& context) {
   const std::vector<os::TArgument>& arguments = context.Arguments;
   const std::string directory = DirectoryPathWithSeparator(arguments[2].Text);
-  if (arguments.size() == 3) {
+  if (context.TypedCount == 3) {
     context.Out.WriteLine("ERROR: Not Enough Parameters Specified");
     return;
   }

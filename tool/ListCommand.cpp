@@ -65,8 +65,8 @@ void RunListCommand(TCommandContext& context) {
   const TRequests requests = RequestedNames(context.Arguments, 2);
   const std::vector<TRequest>& requested = requests.Items;
   // Without names every entry is listed; with names, each entry that any of them matches,
-  // once.
-  const bool all = requested.empty();
+  // once. A list that holds no line gives names, none of them: it lists no entry.
+  const bool all = context.TypedCount == 2;
   std::vector<bool> listed(all ? 0 : count);
   std::vector<const TRequest*> notFound;
   if (!all) {

@@ -4,7 +4,7 @@
 
 void RunRebuildCommand(TCommandContext& context) {
   TVYX3Archive& archive = context.Archive;
-  if (context.Arguments.size() > 2) {
+  if (context.TypedCount > 2) {
     context.Out.WriteLine("ERROR: Too Many Parameters Specified");
     return;
   }
