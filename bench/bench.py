@@ -146,9 +146,17 @@ class Workloads:
             self._made[key] = make(random.Random("%d:%s" % (SEED, key)))
         return self._made[key]
 
+    def empty_pair(self):
+        """empty.img and empty.dir: a pair without entries, copied afresh before each add."""
+        def make(rng):
+            with open(self.path("empty.img"), "wb"), open(self.path("empty.dir"), "wb"):
+                pass
+        return self._once("empty", make)
+
     def big_file(self):
         """big.bin; one.img holding it as its only entry; an empty pair to add it to."""
         def make(rng):
+            self.empty_pair()
             with open(self.path("big.bin"), "wb") as f:
                 block = rng.randbytes(2**20)
                 for i in range(self.big // 2**20):
@@ -158,8 +166,6 @@ class Workloads:
             shutil.copyfile(self.path("big.bin"), self.path("one.img"))
             with open(self.path("one.dir"), "wb") as f:
                 f.write(struct.pack("<II24s", 0, self.big // SECTOR, b"big.bin"))
-            with open(self.path("empty.img"), "wb"), open(self.path("empty.dir"), "wb"):
-                pass
         return self._once("big", make)
 
     def million(self):
@@ -632,6 +638,21 @@ def rebuild_small(w):
     return rebuild_row(w, "third", "rebuild a %s-entry archive of one-sector entries, a third "
                        "of them dead" % count(entries),
                        entries, lambda i: i % 3 != 1, SECTOR, 2.0)
+
+
+@row("15")
+def add_from_list(w):
+    add_paths = w.files_to_add()
+    w.empty_pair()
+    # The same files in the same order both ways, each run into an empty pair of its own:
+    # the row times reading the list against taking the names from the command line.
+    return Row("add %s files (1-8 KiB) to an empty archive from a list (`@add.list`)" % count(w.adds),
+               "the tool, the files as arguments",
+               Side("cp empty.img list15.img; cp empty.dir list15.dir",
+                    [w.tool, "list15.img", "/a", "@add.list"]),
+               Side("cp empty.img args15.img; cp empty.dir args15.dir",
+                    [w.tool, "args15.img", "/a"] + add_paths),
+               1.05, check=dir_length_check(w.path("list15.dir"), len(add_paths) * 32))
 
 
 # --- Main --------------------------------------------------------------------------------
