@@ -19,6 +19,11 @@ bool NameFromText(std::string_view text, std::string& name);
 // POSIX, or a name of ASCII characters), else its conversion, kept in `scratch`.
 std::string_view TextFromName(std::string_view name, std::string& scratch);
 
+// Text that a program of this system wrote without saying how it is encoded (a list file
+// without a byte-order mark), as the tool's text: on Windows UTF-8 where the bytes are
+// valid UTF-8, else the ANSI code page, as cmd's redirections write; on POSIX the bytes.
+std::string TextFromLocalBytes(std::string_view bytes);
+
 // The bytes of a report line as standard output takes them: on a Windows console the text
 // as it is (the console is written in UTF-16), elsewhere on Windows the ANSI code page, as
 // other programs that read the output expect; on POSIX the bytes as they are. The result

@@ -13,6 +13,10 @@ std::string_view TextFromName(std::string_view name, std::string&) {
   return name;
 }
 
+std::string TextFromLocalBytes(std::string_view bytes) {
+  return std::string(bytes);
+}
+
 std::string_view StdoutBytes(std::string_view line, bool, std::string&) {
   return line;
 }

@@ -140,6 +140,13 @@ std::string_view TextFromName(std::string_view name, std::string& scratch) {
   return scratch;
 }
 
+std::string TextFromLocalBytes(std::string_view bytes) {
+  std::wstring wide;
+  if (IsAscii(bytes) || Utf16FromText(bytes, wide))
+    return std::string(bytes);
+  return TextFromUtf16(FromCodePage(CP_ACP, bytes));
+}
+
 std::string_view StdoutBytes(std::string_view line, bool console, std::string& scratch) {
   if (console || IsAscii(line))
     return line;

@@ -13,6 +13,7 @@
 #include "DirPath.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "FileWildcards.h"
 #include "NameText.h"
 #include "PathRules.h"
 #include "TestSupport.h"
@@ -407,5 +408,31 @@ INSTANTIATE_TEST_SUITE_P(
          "out\xc6\x92\\", test::TOn::Windows},
     })),
     [](const auto& info) { return info.param.label; });
+
+// A file wildcard counts characters, as the command prompt does, not bytes: `?` takes a
+// letter that UTF-8 spells in two or three bytes. `*.*` is every name on Windows only.
+TEST(FileWildcardTest, MatchesFileNamesCharacterByCharacter) {
+  struct TCase {
+    const char* pattern;
+    std::string name;
+    bool matches;
+    test::TOn on = test::TOn::Both;
+  };
+  for (const TCase& c : test::RowsHere<TCase>({
+           {"?.bin", "a.bin", true},
+           {"?.bin", "\xc3\xa9.bin", true},  // e acute, two bytes
+           {"??.bin", "\xc3\xa9.bin", false},
+           {"?.bin", "\xe8\xa1\xa8.bin", true},  // a kanji, three bytes
+           {"*.BIN", "Texture.bin", true},
+           {"t*e.bin", "texture.bin", true},
+           {"t*e.bin", "texture.bix", false},
+           {"*.*", "noext", true, test::TOn::Windows},
+           {"*.*", "noext", false, test::TOn::Posix},
+           {"*", "noext", true},
+       })) {
+    SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
+    EXPECT_EQ(FileNameMatches(c.pattern, c.name), c.matches);
+  }
+}
 
 }  // namespace

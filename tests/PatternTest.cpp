@@ -64,14 +64,21 @@ TEST_F(ExtractPatternTest, ExtractsEachMatchingNameOnceUnderItsNameText) {
     std::vector<std::string> names;
     std::vector<std::string> lines;
     std::map<std::string, std::size_t> files;
+    test::TOn on = test::TOn::Both;
   };
-  const std::vector<TCase> cases = {
+  const std::vector<TCase> cases = test::RowsHere<TCase>({
       {{"*"},
        {ok + "texture.bin", ok + "MODEL.BIN", ok + "readme", ok + "x", ok + "spaced.txt"},
        {{"texture.bin", 0}, {"MODEL.BIN", 3}, {"readme", 2}, {"x", 4}, {"spaced.txt", 5}}},
       {{"*.*"},
        {ok + "texture.bin", ok + "MODEL.BIN", ok + "spaced.txt"},
-       {{"texture.bin", 0}, {"MODEL.BIN", 3}, {"spaced.txt", 5}}},
+       {{"texture.bin", 0}, {"MODEL.BIN", 3}, {"spaced.txt", 5}},
+       test::TOn::Posix},
+      // The command prompt's `*.*` is every name, one without a dot included.
+      {{"*.*"},
+       {ok + "texture.bin", ok + "MODEL.BIN", ok + "readme", ok + "x", ok + "spaced.txt"},
+       {{"texture.bin", 0}, {"MODEL.BIN", 3}, {"readme", 2}, {"x", 4}, {"spaced.txt", 5}},
+       test::TOn::Windows},
       {{"?"}, {ok + "x"}, {{"x", 4}}},
       {{"*.BIN"}, {ok + "texture.bin", ok + "MODEL.BIN"}, {{"texture.bin", 0}, {"MODEL.BIN", 3}}},
       {{"Model.*"}, {ok + "MODEL.BIN"}, {{"MODEL.BIN", 3}}},
@@ -86,7 +93,7 @@ TEST_F(ExtractPatternTest, ExtractsEachMatchingNameOnceUnderItsNameText) {
       {{"readme", "*.txt", "Model.bin"},
        {ok + "readme", ok + "spaced.txt", ok + "Model.bin"},
        {{"readme", 2}, {"spaced.txt", 5}, {"Model.bin", 3}}},
-  };
+  });
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.names));
     fs::remove_all(dir_.Path() / "out");

@@ -301,6 +301,23 @@ TEST_F(WindowsTest, CyrillicNamesInTheCyrillicCodePage) {
   std::string bytes;
   ASSERT_TRUE(os::ReadWholeFile(Utf8Path("out\\" + text), bytes));
   EXPECT_EQ(bytes, test::Pattern(2048, 9));
+  // A name list names the entry as well: in UTF-16 with its byte-order mark, as PowerShell
+  // writes one, and in the code page without one, as cmd's redirections write.
+  // U+0442 U+0435 U+043A U+0441 U+0442 ".bin", each unit low byte first.
+  const std::string utf16(
+      "\xff\xfe"
+      "B\x04"
+      "5\x04"
+      ":\x04"
+      "A\x04"
+      "B\x04"
+      ".\0b\0i\0n\0",
+      20);
+  test::WriteFile(dir_ / "utf16.lst", utf16);
+  test::WriteFile(dir_ / "ansi.lst", name + "\r\n");
+  ExpectRun(Run({"pack.img", "/l", "@utf16.lst", "@ansi.lst"}),
+            OpenedRun({"SUCCESS: List Mode Selected", "         0          1  " + name,
+                       "SUCCESS: Listed 1 Entries, 1 Sectors Referenced, 0 Sectors Unreferenced"}));
   ExpectRun(RunTyped({"pack.img", "/d", "\xd1\x82*"}),
             OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: " + name}));
   EXPECT_EQ(Dir(), "");

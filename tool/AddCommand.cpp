@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "FileWildcards.h"
 #include "NameText.h"
 #include "PathRules.h"
 
@@ -52,34 +53,6 @@ void AddSource(TCommandContext& context, const std::string& path, const std::str
   if (context.Archive.IsPairFile(source->Identity()))
     throw EFOpenError(os::TStatus("add", path, kPairFile, 0));
   context.Archive.AddEntry(name, *source);
-}
-
-// The files an argument stands for: the argument itself, or, where the tool expands
-// wildcards (Windows, whose command prompt hands them over as typed), the regular files
-// that the `*` and `?` of its file-name part match in its folder, in name order with
-// letter case ignored. Empty when a wildcard matches nothing.
-std::vector<std::string> FilesOf(TCommandContext& context, const std::string& path) {
-  const std::size_t nameStart = FileNamePartStart(path);
-  const std::string_view pattern = std::string_view(path).substr(nameStart);
-  if (!os::ExpandsWildcards() || !IsNamePattern(pattern))
-    return {path};
-  const std::string folder = path.substr(0, nameStart);
-  std::vector<std::string> names;
-  if (!context.System.ListFiles(folder, names).Ok())
-    return {};
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [&](const std::string& name) {
-                               return !os::MatchesEveryName(pattern) &&
-                                      !NameMatchesPattern(pattern, name);
-                             }),
-              names.end());
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string x = FoldedName(a), y = FoldedName(b);
-    return x != y ? x < y : a < b;
-  });
-  for (std::string& name : names)
-    name = folder + name;
-  return names;
 }
 
 struct TAddLine {
@@ -136,7 +109,7 @@ void RunAddCommand(TCommandContext& context) {
   std::vector<TAddLine>& lines = run.Lines;
   for (std::size_t i = 2; i < context.Arguments.size(); ++i) {
     const std::string& argument = context.Arguments[i].Text;
-    const std::vector<std::string> files = FilesOf(context, argument);
+    const std::vector<std::string> files = FilesOfArgument(context.System, argument);
     if (files.empty())
       lines.push_back({"ERROR: File Not Found: " + argument, std::nullopt});
     for (const std::string& path : files)

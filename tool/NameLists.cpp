@@ -1,5 +1,7 @@
 #include "NameLists.h"
 
+#include "NameText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -112,8 +114,10 @@ TNameListLines DecodeNameList(std::string_view bytes) {
       return result;
     }
     text = decoded;
+    result.Marked = true;
   } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     text.remove_prefix(3);
+    result.Marked = true;
   }
   if (text.find('\0') != std::string_view::npos) {
     result.Failure = kZeroByte;
@@ -158,7 +162,7 @@ std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
     std::optional<TFailureCause> failure;
     std::string bytes;
     if (!argument.Exact)
-      failure = TFailureCause{path, kNotInCodePage};
+      failure = TFailureCause{path, kNotWholeText};
     else
       failure = ReadListFile(system, path, bytes);
     TNameListLines list;
@@ -171,8 +175,10 @@ std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
       out.WriteFailure("ERROR: File Not Found: " + argument.Text, *failure);
       continue;
     }
-    for (std::string& line : list.Lines)
-      expanded.push_back(os::TArgument{std::move(line), true});
+    for (std::string& line : list.Lines) {
+      expanded.push_back(
+          os::TArgument{list.Marked ? std::move(line) : os::TextFromLocalBytes(line), true});
+    }
   }
   return expanded;
 }

@@ -17,6 +17,9 @@
 struct TNameListLines {
   std::vector<std::string> Lines;
   const char* Failure = nullptr;  // set when the bytes cannot be decoded
+  // Whether a byte-order mark said how the text is encoded; without one the lines are the
+  // file's bytes, in whatever encoding its writer used.
+  bool Marked = false;
 };
 
 // Splits a list file's bytes into lines. A line ends at LF or CR LF, and empty lines are

@@ -1,0 +1,77 @@
+#include "FileWildcards.h"
+
+#include <algorithm>
+
+#include "EntryNames.h"
+#include "FileNames.h"
+#include "PathRules.h"
+
+namespace {
+
+// `text` as characters: UTF-8 sequences decoded, any other byte a character of its own.
+std::u32string Characters(std::string_view text) {
+  std::u32string characters;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    bool whole = i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    characters += whole ? c : lead;
+    i += whole ? length : 1;
+  }
+  return characters;
+}
+
+}  // namespace
+
+bool FileNameMatches(std::string_view pattern, std::string_view name) {
+  if (os::MatchesEveryName(pattern))
+    return true;
+  const auto fold = [](char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  const std::u32string p = Characters(pattern), t = Characters(name);
+  std::size_t i = 0, j = 0, star = std::u32string::npos, starText = 0;
+  while (j < t.size()) {
+    if (i < p.size() && p[i] == U'*') {
+      star = i++;
+      starText = j;
+    } else if (i < p.size() && (p[i] == U'?' || fold(p[i]) == fold(t[j]))) {
+      ++i;
+      ++j;
+    } else if (star != std::u32string::npos) {
+      i = star + 1;
+      j = ++starText;
+    } else {
+      return false;
+    }
+  }
+  while (i < p.size() && p[i] == U'*')
+    ++i;
+  return i == p.size();
+}
+
+std::vector<std::string> FilesOfArgument(os::TSystem& system, const std::string& path) {
+  const std::size_t nameStart = FileNamePartStart(path);
+  const std::string_view pattern = std::string_view(path).substr(nameStart);
+  if (!os::ExpandsWildcards() || !IsNamePattern(pattern))
+    return {path};
+  const std::string folder = path.substr(0, nameStart);
+  std::vector<std::string> names;
+  if (!system.ListFiles(folder, names).Ok())
+    return {};
+  names.erase(
+      std::remove_if(names.begin(), names.end(),
+                     [&](const std::string& name) { return !FileNameMatches(pattern, name); }),
+      names.end());
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string x = FoldedName(a), y = FoldedName(b);
+    return x != y ? x < y : a < b;
+  });
+  for (std::string& name : names)
+    name = folder + name;
+  return names;
+}
