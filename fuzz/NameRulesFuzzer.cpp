@@ -85,11 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A pattern asks with the whole argument, its folder part included; a typed name with its
   // file-name part.
   const std::vector<os::TArgument> arguments = {os::TArgument{path, true}};
-  const std::vector<TRequest> requests = RequestedNames(arguments, 0);
+  const TRequests asked = RequestedNames(arguments, 0);
+  const std::vector<TRequest>& requests = asked.Items;
   Check(requests.size() == 1 && requests[0].Exact);
   Check(requests[0].Pattern == IsNamePattern(path));
-  Check(requests[0].Name ==
+  Check(requests[0].Shown ==
         (requests[0].Pattern ? std::string_view(path) : std::string_view(part)));
+  // POSIX names are the bytes typed.
+  Check(requests[0].Name == requests[0].Shown);
 
   // The DIR path ends in ".dir" and keeps the IMG path up to its extension.
   const std::string dirPath = DirPathFor(path);
