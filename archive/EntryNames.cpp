@@ -88,28 +88,5 @@ std::string_view PatternText(std::string_view requested) {
 }
 
 bool NameMatchesPattern(std::string_view pattern, std::string_view nameText) {
-  // Walks both from the front. At a mismatch the text goes back to the latest `*`, which
-  // then takes one byte more; an earlier `*` never needs to take more than it has, since
-  // the latest one can absorb any run the earlier one would.
-  constexpr std::size_t kNoStar = std::string_view::npos;
-  std::size_t p = 0, t = 0;
-  std::size_t star = kNoStar, starText = 0;
-  while (t < nameText.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      starText = t;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || FoldedLetter(pattern[p]) == FoldedLetter(nameText[t]))) {
-      ++p;
-      ++t;
-    } else if (star != kNoStar) {
-      p = star + 1;
-      t = ++starText;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*')
-    ++p;
-  return p == pattern.size();
+  return MatchesWildcard(pattern, nameText);
 }

@@ -54,3 +54,35 @@ std::string_view PatternText(std::string_view requested);
 // `?` for exactly one byte, and every other byte for itself, ASCII letters compared
 // without regard to case as SameName compares them.
 bool NameMatchesPattern(std::string_view pattern, std::string_view nameText);
+
+// The `*` and `?` matching that stored names (bytes) and file names (characters) share:
+// `*` any run of characters, none included, `?` exactly one, any other character itself
+// with ASCII letters folded. Walks both from the front; at a mismatch the text goes back to
+// the latest `*`, which takes one character more: an earlier `*` never needs to take more
+// than it has, since the latest one can absorb any run the earlier one would.
+template <typename Char>
+bool MatchesWildcard(std::basic_string_view<Char> pattern, std::basic_string_view<Char> text) {
+  const auto fold = [](Char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<Char>(c - 'a' + 'A') : c;
+  };
+  constexpr std::size_t kNoStar = std::basic_string_view<Char>::npos;
+  std::size_t p = 0, t = 0;
+  std::size_t star = kNoStar, starText = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      starText = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(text[t]))) {
+      ++p;
+      ++t;
+    } else if (star != kNoStar) {
+      p = star + 1;
+      t = ++starText;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*')
+    ++p;
+  return p == pattern.size();
+}

@@ -318,11 +318,12 @@ class TWindowsSystem : public TSystem {
   // to sync beyond that.
   TStatus SyncFolderOf(const std::string&) override { return TStatus(); }
 
+  // Asked once: standard output stays what it was at the start, and a redirected run
+  // writes a buffer every 128 bytes.
   bool StdoutIsConsole() override {
-    HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    return handle != nullptr && ::GetFileType(handle) == FILE_TYPE_CHAR &&
-           ::GetConsoleMode(handle, &mode) != 0;
+    if (stdoutIsConsole_ < 0)
+      stdoutIsConsole_ = IsConsole(StandardHandle(STD_OUTPUT_HANDLE)) ? 1 : 0;
+    return stdoutIsConsole_ == 1;
   }
 
   // A console is written in UTF-16, so that every character shows as itself, whatever
@@ -332,8 +333,7 @@ class TWindowsSystem : public TSystem {
     HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
     if (handle == nullptr)
       return TStatus("write", "standard output", "I/O error 105", ERROR_INVALID_HANDLE);
-    DWORD mode = 0;
-    if (::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode)) {
+    if (StdoutIsConsole()) {
       const std::wstring wide = Utf16FromText(std::string_view(data, count));
       DWORD done = 0;
       if (!wide.empty() &&
@@ -361,8 +361,7 @@ class TWindowsSystem : public TSystem {
     if (handle == nullptr)
       return;
     const std::wstring wide = Utf16FromText(text);
-    DWORD mode = 0;
-    if (::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode)) {
+    if (IsConsole(handle)) {
       DWORD done = 0;
       ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
       return;
@@ -387,6 +386,14 @@ class TWindowsSystem : public TSystem {
   }
 
  private:
+  static bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && ::GetFileType(handle) == FILE_TYPE_CHAR &&
+           ::GetConsoleMode(handle, &mode) != 0;
+  }
+
+  int stdoutIsConsole_ = -1;  // not asked yet
+
   // Standard output fails in the run-time library's words.
   static TStatus OutputFailure(int error) {
     std::string message;

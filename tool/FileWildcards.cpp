@@ -32,26 +32,8 @@ std::u32string Characters(std::string_view text) {
 bool FileNameMatches(std::string_view pattern, std::string_view name) {
   if (os::MatchesEveryName(pattern))
     return true;
-  const auto fold = [](char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
   const std::u32string p = Characters(pattern), t = Characters(name);
-  std::size_t i = 0, j = 0, star = std::u32string::npos, starText = 0;
-  while (j < t.size()) {
-    if (i < p.size() && p[i] == U'*') {
-      star = i++;
-      starText = j;
-    } else if (i < p.size() && (p[i] == U'?' || fold(p[i]) == fold(t[j]))) {
-      ++i;
-      ++j;
-    } else if (star != std::u32string::npos) {
-      i = star + 1;
-      j = ++starText;
-    } else {
-      return false;
-    }
-  }
-  while (i < p.size() && p[i] == U'*')
-    ++i;
-  return i == p.size();
+  return MatchesWildcard(std::u32string_view(p), std::u32string_view(t));
 }
 
 std::vector<std::string> FilesOfArgument(os::TSystem& system, const std::string& path) {
