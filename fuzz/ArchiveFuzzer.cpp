@@ -322,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool reopened = false;
   std::size_t entries = 0;
   try {
-    TVYX3Archive archive(os::PlatformSystem(), imgPath, false);
+    TVYX3Archive archive(os::PlatformSystem(), imgPath, TArchiveAccess::Write);
     entries = static_cast<std::size_t>(archive.EntryCount());
     reopened = true;
   } catch (...) {

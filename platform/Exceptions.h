@@ -33,13 +33,19 @@ class Exception : public std::exception {
     const char* ClassName() const override { return #Name; } \
   }
 
-KESTOVAR_EXCEPTION_CLASS(EFOpenError);    // an existing file cannot be opened
-KESTOVAR_EXCEPTION_CLASS(EFCreateError);  // a file cannot be created
-KESTOVAR_EXCEPTION_CLASS(EReadError);     // a stream delivered fewer bytes than asked
-KESTOVAR_EXCEPTION_CLASS(EWriteError);    // a stream took fewer bytes than asked
-KESTOVAR_EXCEPTION_CLASS(EOSError);       // a file's length cannot be changed, or a sync
-KESTOVAR_EXCEPTION_CLASS(EListError);     // a table position out of range
+KESTOVAR_EXCEPTION_CLASS(EFOpenError);    // an existing file cannot be opened or found
+KESTOVAR_EXCEPTION_CLASS(EFCreateError);  // a file cannot be created or replaced
+KESTOVAR_EXCEPTION_CLASS(EReadError);     // a file, its length or its identity cannot be read
+KESTOVAR_EXCEPTION_CLASS(EWriteError);    // a file took fewer bytes than asked
+// A file's length cannot be changed, a file or folder cannot be synced, renamed or removed.
+KESTOVAR_EXCEPTION_CLASS(EOSError);
+KESTOVAR_EXCEPTION_CLASS(EListError);  // a table position out of range
 KESTOVAR_EXCEPTION_CLASS(EOutOfMemory);
 KESTOVAR_EXCEPTION_CLASS(EInOutError);  // standard output cannot be written
 
 #undef KESTOVAR_EXCEPTION_CLASS
+
+// Raises the failure of a system operation as the class its operation stands for, in the
+// table above. Every failure of a file operation goes through here; the status already
+// names the file.
+[[noreturn]] void RaiseFailure(const os::TStatus& cause);

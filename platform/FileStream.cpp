@@ -8,6 +8,9 @@ TFileStream::TFileStream(os::TSystem& system, const std::string& path, TMode mod
   switch (mode) {
     case TMode::OpenExclusive:
       break;
+    case TMode::OpenReadLocked:
+      access = os::TAccess::OpenReadLocked;
+      break;
     case TMode::CreateExclusive:
       access = os::TAccess::CreateExclusive;
       break;
@@ -19,11 +22,8 @@ TFileStream::TFileStream(os::TSystem& system, const std::string& path, TMode mod
       break;
   }
   const os::TStatus status = system_.Open(path, access, handle_);
-  if (!status.Ok()) {
-    if (mode == TMode::CreateExclusive)
-      throw EFCreateError(status);
-    throw EFOpenError(status);
-  }
+  if (!status.Ok())
+    RaiseFailure(status);
 }
 
 TFileStream::TFileStream(os::TSystem& system, std::string fileName, os::THandle handle)
@@ -35,7 +35,7 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary(os::TSystem& system,
   std::string path;
   const os::TStatus status = system.CreateTemporary(directory, handle, path);
   if (!status.Ok())
-    throw EFCreateError(status);
+    RaiseFailure(status);
   return std::unique_ptr<TFileStream>(new TFileStream(system, path, handle));
 }
 
@@ -56,7 +56,7 @@ std::int64_t TFileStream::Size() const {
   std::int64_t size = 0;
   const os::TStatus status = system_.GetSize(handle_, size);
   if (!status.Ok())
-    throw EReadError(OfThisFile(status));
+    RaiseFailure(OfThisFile(status));
   return size;
 }
 
@@ -65,9 +65,9 @@ void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
   const os::TStatus status = system_.ReadAt(handle_, buffer, count, position_, done);
   position_ += static_cast<std::int64_t>(done);
   if (!status.Ok())
-    throw EReadError(OfThisFile(status));
+    RaiseFailure(OfThisFile(status));
   if (done < count)
-    throw EReadError(os::TStatus("read", fileName_, "The file ends before the data asked for", 0));
+    RaiseFailure(os::TStatus("read", fileName_, "The file ends before the data asked for", 0));
 }
 
 void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
@@ -75,13 +75,13 @@ void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
   const os::TStatus status = system_.WriteAt(handle_, buffer, count, position_, done);
   position_ += static_cast<std::int64_t>(done);
   if (!status.Ok())
-    throw EWriteError(OfThisFile(status));
+    RaiseFailure(OfThisFile(status));
 }
 
 void TFileStream::SetSize(std::int64_t size) {
   const os::TStatus status = system_.SetSize(handle_, size);
   if (!status.Ok())
-    throw EOSError(OfThisFile(status));
+    RaiseFailure(OfThisFile(status));
 }
 
 void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
@@ -94,12 +94,10 @@ void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
       system_.Copy(source.handle_, source.position_, handle_, position_, count, done);
   source.position_ += done;
   position_ += done;
-  if (!status.Ok() && status.Operation() == "read")
-    throw EReadError(source.OfThisFile(status));
   if (!status.Ok())
-    throw EWriteError(OfThisFile(status));
+    RaiseFailure(status.Operation() == "read" ? source.OfThisFile(status) : OfThisFile(status));
   if (done < count) {
-    throw EReadError(
+    RaiseFailure(
         os::TStatus("read", source.fileName_, "The file ends before the data asked for", 0));
   }
 }
@@ -107,14 +105,14 @@ void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
 void TFileStream::Sync() {
   const os::TStatus status = system_.Sync(handle_);
   if (!status.Ok())
-    throw EWriteError(OfThisFile(status));
+    RaiseFailure(OfThisFile(status));
 }
 
 os::TFileIdentity TFileStream::Identity() const {
   os::TFileIdentity identity;
   const os::TStatus status = system_.IdentityOf(handle_, identity);
   if (!status.Ok())
-    throw EReadError(OfThisFile(status));
+    RaiseFailure(OfThisFile(status));
   return identity;
 }
 

@@ -14,6 +14,7 @@ class TFileStream {
  public:
   enum class TMode {
     OpenExclusive,    // an existing file, read and write, held for this stream alone
+    OpenReadLocked,   // an existing file, read only, held against writers, shared by readers
     CreateExclusive,  // a new file (none may exist yet), read and write, held alone
     OpenReadShared,   // an existing file, read only, others may go on using it
     OpenWriteShared,  // an existing file, read and write, others may go on using it

@@ -18,6 +18,7 @@ constexpr THandle kNoHandle = -1;
 
 enum class TAccess {
   OpenExclusive,    // existing file, read and write, locked: nobody else may open it meanwhile
+  OpenReadLocked,   // existing file, read only, locked against writers: readers may share it
   CreateExclusive,  // new file (must not exist), read and write, locked
   OpenReadShared,   // existing regular file, read only, others may read and write it
   OpenWriteShared,  // existing regular file, read and write, others may go on using it

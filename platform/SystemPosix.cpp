@@ -66,9 +66,10 @@ int OpenRegular(const std::string& path, int flags, int& fd) {
 }
 
 // flock conflicts between two descriptors even within one process, which is what makes
-// a second open of a pair that is already held fail.
-int LockExclusive(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+// a second open of a pair that is already held fail. It is also what flock(1) takes, so a
+// script can hold an archive against the tool, shared or exclusive.
+int Lock(int fd, int how) {
+  if (::flock(fd, how | LOCK_NB) == 0)
     return 0;
   const int error = LastError();
   ::close(fd);
@@ -102,12 +103,17 @@ class TPosixSystem : public TSystem {
       case TAccess::OpenExclusive:
         error = OpenRegular(path, O_RDWR, fd);
         if (error == 0)
-          error = LockExclusive(fd);
+          error = Lock(fd, LOCK_EX);
+        break;
+      case TAccess::OpenReadLocked:
+        error = OpenRegular(path, O_RDONLY, fd);
+        if (error == 0)
+          error = Lock(fd, LOCK_SH);
         break;
       case TAccess::CreateExclusive:
         error = OpenRegular(path, O_RDWR | O_CREAT | O_EXCL, fd);
         if (error == 0)
-          error = LockExclusive(fd);
+          error = Lock(fd, LOCK_EX);
         break;
       case TAccess::OpenReadShared:
         error = OpenRegular(path, O_RDONLY, fd);

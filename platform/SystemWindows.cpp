@@ -93,6 +93,11 @@ class TWindowsSystem : public TSystem {
     switch (access) {
       case TAccess::OpenExclusive:
         break;
+      case TAccess::OpenReadLocked:
+        // Other readers may share the file; a writer, asking to write, is refused.
+        desired = GENERIC_READ;
+        share = FILE_SHARE_READ;
+        break;
       case TAccess::CreateExclusive:
       case TAccess::CreateNewFile:
         disposition = CREATE_NEW;

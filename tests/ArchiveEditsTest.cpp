@@ -7,6 +7,7 @@
 
 #include "ArchiveFixture.h"
 #include "ArchiveState.h"
+#include "EntryNames.h"
 #include "Exceptions.h"
 #include "MemoryOutput.h"
 #include "ProgramRun.h"
@@ -250,8 +251,8 @@ TEST_F(ArchiveEditsTest, PurgeKeepsSurvivingRecordsByteForByte) {
 // append and a second purge: the table, read entry by entry and in one pass, and the file
 // must follow the records' order.
 TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
-  constexpr std::int32_t B = TVYX3Archive::kRecordsPerRead;
-  constexpr std::int32_t C = TVYX3Archive::kRecordsPerCommitCopy;
+  constexpr std::int32_t B = TArchiveTable::kRecordsPerRead;
+  constexpr std::int32_t C = TArchiveTable::kRecordsPerCommitCopy;
   const std::uint32_t count = 2 * C + 200;
   std::vector<std::string> records;
   for (std::uint32_t i = 0; i < count; ++i)
@@ -426,7 +427,7 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
 TEST_F(ArchiveEditsTest, OpenRemovesAnUncommittedDirFile) {
   MakePair(test::Pattern(2048, 1), test::Record(0, 1, "a"));
   test::WriteFile(dir_ / "pack.dir.kestovar-new", test::Record(0, 1, "b"));
-  EXPECT_EQ(Open()->EntryName(0), "a");
+  EXPECT_EQ(EntryNameText(EntryAt(*Open(), 0).Name), "a");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "pack.dir.kestovar-new"));
   EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 1, "a")));
 }

@@ -54,7 +54,6 @@ TEST_F(ArchiveTest, PositionsOutsideTheTableRaiseListErrors) {
   TArchiveEntry entry;
   for (std::int32_t index : {-1, 2, 1000}) {
     EXPECT_THROW(archive->GetEntry(index, entry), EListError);
-    EXPECT_THROW(archive->ExtractEntry(index, *target), EListError);
     EXPECT_THROW(archive->MarkDeleted(index), EListError);
   }
   EXPECT_EQ(target->Size(), 0);
@@ -65,12 +64,12 @@ TEST_F(ArchiveTest, ExtractCopiesWholeSectorsFromTheEntryOffset) {
   MakePair(img, test::Record(1, 3, "three") + test::Record(0xFFFFFFFF, 0, "none"));
   auto archive = Open();
   auto target = Target();
-  archive->ExtractEntry(0, *target);
+  archive->ExtractEntry(EntryAt(*archive, 0), *target);
   target.reset();  // where share modes exist, nobody else reads it while it is open
   EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "target"), img.substr(2048, 3 * 2048)));
   // No data: nothing is read, however far past the end the offset lies.
   auto empty = Target("empty");
-  archive->ExtractEntry(1, *empty);
+  archive->ExtractEntry(EntryAt(*archive, 1), *empty);
   EXPECT_EQ(empty->Size(), 0);
 }
 
@@ -84,7 +83,7 @@ TEST_F(ArchiveTest, ExtractPastTheEndFailsWithAReadError) {
     MakePair(img, test::Record(0, 40, "long") + test::Record(0, 1, "short"));
     auto archive = Open();
     auto target = Target();
-    EXPECT_THROW(archive->ExtractEntry(0, *target), EReadError);
+    EXPECT_THROW(archive->ExtractEntry(EntryAt(*archive, 0), *target), EReadError);
     const std::int64_t written = target->Size();
     target.reset();
     EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "target"),
@@ -94,7 +93,7 @@ TEST_F(ArchiveTest, ExtractPastTheEndFailsWithAReadError) {
     EXPECT_EQ(archive->EntryCount(), 2);
     if (imgBytes >= 2048) {
       auto other = Target();
-      archive->ExtractEntry(1, *other);
+      archive->ExtractEntry(EntryAt(*archive, 1), *other);
       EXPECT_EQ(other->Size(), 2048);
       other.reset();
       std::filesystem::remove(dir_ / "target");
@@ -123,27 +122,27 @@ TEST_F(ArchiveTest, APairCanBeHeldOnlyOnceAtATime) {
 
 TEST_F(ArchiveTest, ImgPathWithDirExtensionCannotBeOpened) {
   test::WriteFile(dir_ / "self.dir", test::Record(0, 0, "x"));
-  EXPECT_THROW(TVYX3Archive(system_, dir_ / "self.dir", false), EFOpenError);
+  EXPECT_THROW(TVYX3Archive(system_, dir_ / "self.dir", TArchiveAccess::Write), EFOpenError);
   EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x")));
 }
 
 TEST_F(ArchiveTest, CreateNewMakesBothFilesAndNeverTouchesExistingOnes) {
   MakePair("old data", test::Record(0, 0, "old"));
-  EXPECT_THROW(TVYX3Archive(system_, ImgPath(), true), EFCreateError);
+  EXPECT_THROW(TVYX3Archive(system_, ImgPath(), TArchiveAccess::Create), EFCreateError);
   EXPECT_TRUE(test::SameBytes(Img(), "old data"));
   EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 0, "old")));
 
   // A DIR file already there: the IMG file made first goes again.
   test::WriteFile(dir_ / "other.dir", "keep");
-  EXPECT_THROW(TVYX3Archive(system_, dir_ / "other.img", true), EFCreateError);
+  EXPECT_THROW(TVYX3Archive(system_, dir_ / "other.img", TArchiveAccess::Create), EFCreateError);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "other.img"));
   EXPECT_EQ(test::ReadFile(dir_ / "other.dir"), "keep");
 
   {
-    TVYX3Archive fresh(system_, dir_ / "new.img", true);
+    TVYX3Archive fresh(system_, dir_ / "new.img", TArchiveAccess::Create);
     EXPECT_EQ(fresh.EntryCount(), 0);
     // Held from the start, like a pair that was opened.
-    EXPECT_THROW(TVYX3Archive(system_, dir_ / "new.img", false), EFOpenError);
+    EXPECT_THROW(TVYX3Archive(system_, dir_ / "new.img", TArchiveAccess::Write), EFOpenError);
   }
   // Read once the archive is gone: where share modes exist it keeps this process out too.
   EXPECT_EQ(test::ReadFile(dir_ / "new.img"), "");
@@ -166,7 +165,7 @@ TEST_F(ArchiveTest, ExtractsEntriesBeyondFourGibibytes) {
   }
   auto archive = Open();
   auto target = Target();
-  archive->ExtractEntry(0, *target);
+  archive->ExtractEntry(EntryAt(*archive, 0), *target);
   target.reset();
   EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "target"), data));
 }

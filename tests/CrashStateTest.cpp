@@ -121,7 +121,7 @@ class CrashStateTest : public testing::Test {
     test::WriteImage(check_->Path().string(), image,
                      [](const std::string& name) { return name.rfind("src/", 0) == 0; });
     try {
-      TVYX3Archive archive(os::PlatformSystem(), *check_ / "pack.img", false);
+      TVYX3Archive archive(os::PlatformSystem(), *check_ / "pack.img", TArchiveAccess::Write);
     } catch (const Exception& failure) {
       return "the pair does not open: " + failure.Message();
     }

@@ -325,7 +325,7 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
                                   const std::vector<TSnapshotOutput::TLine>& lines) {
   // The pair opens afresh.
   try {
-    TVYX3Archive reopened(os::PlatformSystem(), ImgPath(), false);
+    TVYX3Archive reopened(os::PlatformSystem(), ImgPath(), TArchiveAccess::Write);
   } catch (const Exception& failure) {
     ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
   }

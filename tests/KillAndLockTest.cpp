@@ -84,7 +84,7 @@ class KillTest : public EndToEndTest {
   // same records in the same order, each entry's data byte for byte as it was.
   void CheckAfterKilledRebuild(const test::TPairBytes& before) {
     try {
-      TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img", false);
+      TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img", TArchiveAccess::Write);
     } catch (const Exception& failure) {
       ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
     }
@@ -104,7 +104,7 @@ class KillTest : public EndToEndTest {
   // record is anything but an old one or a new one.
   void CheckAfterKill(bool adding) {
     try {
-      TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img", false);
+      TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img", TArchiveAccess::Write);
     } catch (const Exception& failure) {
       ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
     }

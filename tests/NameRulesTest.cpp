@@ -21,6 +21,14 @@
 
 namespace {
 
+// The table positions of found entries, which each carry the record they were found by.
+std::vector<std::int32_t> IndexesOf(const std::vector<TArchiveEntry>& entries) {
+  std::vector<std::int32_t> indexes;
+  for (const TArchiveEntry& entry : entries)
+    indexes.push_back(entry.Index);
+  return indexes;
+}
+
 struct TNameField {
   const char* label;
   std::string bytes;  // up to 24 bytes, zero-padded
@@ -99,8 +107,8 @@ TEST_P(FindByNameTest, ComparesTheRequestAsItWouldBeStored) {
   test::WriteFile(dir_ / "pack.img", "");
   test::WriteFile(dir_ / "pack.dir", test::Record(0, 0, "before") + test::Record(0, 0, c.field) +
                                          test::Record(0, 0, "after"));
-  TVYX3Archive archive(os::PlatformSystem(), dir_ / "pack.img", false);
-  EXPECT_EQ(archive.FindByName(c.requested),
+  TVYX3Archive archive(os::PlatformSystem(), dir_ / "pack.img", TArchiveAccess::Write);
+  EXPECT_EQ(IndexesOf(archive.FindByName(c.requested)),
             c.matches ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
 }
 
@@ -171,7 +179,7 @@ TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
     records += test::Record(0, 0, field);
   test::WriteFile(dir / "pack.img", "");
   test::WriteFile(dir / "pack.dir", records);
-  TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img", false);
+  TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img", TArchiveAccess::Write);
   const std::vector<std::string_view> requested = {
       "file.txt", " FILE.TXT ", "abcdefghijklmnopqrstuvwxyz", "@", "\xe9T\xe9", "",
       "none",     "Other.Bin"};
@@ -179,7 +187,7 @@ TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
   ASSERT_EQ(together.size(), requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
     SCOPED_TRACE(std::string(requested[i]));
-    EXPECT_EQ(together[i], archive.FindByName(requested[i]));
+    EXPECT_EQ(IndexesOf(together[i]), IndexesOf(archive.FindByName(requested[i])));
     // And both agree with the rule written out plainly.
     std::vector<std::int32_t> plain;
     for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -195,7 +203,7 @@ TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
       if (test::SameNameText(trim(request), trim(text)))
         plain.push_back(static_cast<std::int32_t>(f));
     }
-    EXPECT_EQ(together[i], plain);
+    EXPECT_EQ(IndexesOf(together[i]), plain);
   }
 }
 

@@ -119,11 +119,11 @@ void RunAddCommand(TCommandContext& context) {
   const std::vector<std::int32_t>& addedAt = run.AddedAt;
   if (!addedNames.empty()) {
     const std::vector<std::string_view> names(addedNames.begin(), addedNames.end());
-    const std::vector<std::vector<std::int32_t>> found = archive.FindByNames(names);
+    const std::vector<std::vector<TArchiveEntry>> found = archive.FindByNames(names);
     for (std::size_t i = 0; i < found.size(); ++i) {
-      for (std::int32_t position : found[i]) {
-        if (position < addedAt[i])
-          archive.MarkDeleted(position);
+      for (const TArchiveEntry& entry : found[i]) {
+        if (entry.Index < addedAt[i])
+          archive.MarkDeleted(entry.Index);
       }
     }
     archive.PurgeDeleted();

@@ -18,25 +18,25 @@ void RunDeleteCommand(TCommandContext& context) {
   const std::vector<TRequest>& requested = requests.Items;
   // An archive without entries is not touched at all, not even to drop a remainder.
   const bool empty = archive.EntryCount() == 0;
-  const std::vector<std::vector<std::int32_t>> found =
-      empty ? std::vector<std::vector<std::int32_t>>(requested.size())
+  const std::vector<std::vector<TArchiveEntry>> found =
+      empty ? std::vector<std::vector<TArchiveEntry>>(requested.size())
             : FindRequested(archive, requested);
   std::vector<bool> removed(requested.size(), false);
   // A pattern reports each distinct name text it removed, in directory order.
   std::vector<std::vector<std::string>> removedTexts(requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const bool pattern = requested[i].Pattern;
-    const std::vector<std::string> texts =
-        pattern ? archive.EntryNames(found[i]) : std::vector<std::string>();
     std::unordered_set<std::string> seen;
-    for (std::size_t k = 0; k < found[i].size(); ++k) {
-      const std::int32_t position = found[i][k];
-      if (archive.IsMarked(position))
+    for (const TArchiveEntry& entry : found[i]) {
+      if (archive.IsMarked(entry.Index))
         continue;  // an earlier name of this run removed it
-      archive.MarkDeleted(position);
+      archive.MarkDeleted(entry.Index);
       removed[i] = true;
-      if (pattern && seen.insert(texts[k]).second)
-        removedTexts[i].push_back(texts[k]);
+      if (pattern) {
+        std::string text = EntryNameText(entry.Name);
+        if (seen.insert(text).second)
+          removedTexts[i].push_back(std::move(text));
+      }
     }
   }
   if (!empty)

@@ -176,8 +176,9 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     // exclusive create then also refuses a file that appears meanwhile.
     std::optional<TFailureCause> failure = ExistingPairFile(system, imgPath);
     if (!failure) {
-      failure = GuardedStep(
-          imgPath, [&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, true); });
+      failure = GuardedStep(imgPath, [&] {
+        archive = std::make_unique<TVYX3Archive>(system, imgPath, TArchiveAccess::Create);
+      });
     }
     if (failure) {
       out.WriteFailure(refusedLine, *failure);
@@ -191,8 +192,12 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
       out.WriteLine("");
       return;
     }
+    // Listing and extracting only read: they share the pair with other readers, and a mode
+    // that is no mode does nothing.
+    const bool writes = mode == TMode::Add || mode == TMode::Delete || mode == TMode::Rebuild;
+    const TArchiveAccess access = writes ? TArchiveAccess::Write : TArchiveAccess::Read;
     const std::optional<TFailureCause> failure = GuardedStep(
-        imgPath, [&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, false); });
+        imgPath, [&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, access); });
     if (failure) {
       out.WriteFailure("ERROR: Cannot Open Archive: " + imgPath, *failure);
       out.WriteLine("");

@@ -32,7 +32,7 @@ void CheckExistingTarget(const TVYX3Archive& archive, const os::TTargetFacts& ta
 // rewritten in place from it, so that every link keeps seeing the same file. Without
 // `throughLinks`, a target reached through a symbolic link is refused: the link could
 // lead out of the target folder.
-void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t position,
+void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, const TArchiveEntry& entry,
                    const std::string& directory, const std::string& targetPath, bool throughLinks) {
   os::TTargetFacts target;
   if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
@@ -50,7 +50,7 @@ void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t posi
   try {
     if (target.Exists && target.LinkCount <= 1)
       temporary->CopyAccessRightsOf(finalPath);
-    archive.ExtractEntry(position, *temporary);
+    archive.ExtractEntry(entry, *temporary);
     if (target.LinkCount > 1) {
       TFileStream file(system, finalPath, TFileStream::TMode::OpenWriteShared);
       file.CopyFrom(*temporary, 0);
@@ -79,18 +79,18 @@ void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, std::int32_t posi
 // typed name. The archive chose these names, so one that could land anywhere but in the
 // target folder is refused.
 void ExtractMatches(TCommandContext& context, const std::string& directory,
-                    const std::string& pattern, const std::vector<std::int32_t>& matches) {
+                    const std::string& pattern, const std::vector<TArchiveEntry>& matches) {
   TVYX3Archive& archive = context.Archive;
   if (matches.empty()) {
     context.Out.WriteLine("ERROR: Not Found In Archive: " + pattern);
     return;
   }
   // Indexes into `matches`, the last of each name, in order of each name's first appearance.
-  const std::vector<std::string> names = archive.EntryNames(matches);
   std::vector<std::size_t> lastOfName;
   std::unordered_map<std::string, std::size_t> nameAt;
   for (std::size_t k = 0; k < matches.size(); ++k) {
-    const auto [name, isNew] = nameAt.emplace(FoldedName(names[k]), lastOfName.size());
+    const auto [name, isNew] =
+        nameAt.emplace(FoldedName(EntryNameText(matches[k].Name)), lastOfName.size());
     if (isNew)
       lastOfName.push_back(k);
     else
@@ -98,17 +98,17 @@ void ExtractMatches(TCommandContext& context, const std::string& directory,
   }
   std::string scratch;
   for (std::size_t k : lastOfName) {
-    const std::int32_t position = matches[k];
+    const TArchiveEntry& entry = matches[k];
     // The name as a file name and for the report is its text: on Windows the code page's
     // characters, so that a second byte of a double-byte character is never taken for
     // the `\` it may equal.
-    const std::string name(os::TextFromName(names[k], scratch));
+    const std::string name(os::TextFromName(EntryNameView(entry.Name), scratch));
     if (!IsSafeFileName(name)) {
       context.Out.WriteLine("ERROR: Unsafe Name In Archive: " + name);
       continue;
     }
     const std::optional<TFailureCause> failure = GuardedStep(directory + name, [&] {
-      ExtractToFile(context.System, archive, position, directory, directory + name, false);
+      ExtractToFile(context.System, archive, entry, directory, directory + name, false);
     });
     if (failure)
       context.Out.WriteFailure("ERROR: Cannot Extract File: " + name, *failure);
@@ -138,7 +138,7 @@ void RunExtractCommand(TCommandContext& context) {
   }
   const TRequests requests = RequestedNames(arguments, 3);
   const std::vector<TRequest>& requested = requests.Items;
-  const std::vector<std::vector<std::int32_t>> found = FindRequested(context.Archive, requested);
+  const std::vector<std::vector<TArchiveEntry>> found = FindRequested(context.Archive, requested);
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const std::string name(requested[i].Shown);
     if (!requested[i].Exact) {
@@ -158,14 +158,14 @@ void RunExtractCommand(TCommandContext& context) {
                                {arguments[3 + i].Text, "Not a file name inside the target folder"});
       continue;
     }
-    const std::vector<std::int32_t>& positions = found[i];
-    if (positions.empty()) {
+    const std::vector<TArchiveEntry>& entries = found[i];
+    if (entries.empty()) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
       continue;
     }
     // The last matching entry in the directory wins.
     const std::optional<TFailureCause> failure = GuardedStep(directory + fileName, [&] {
-      ExtractToFile(context.System, context.Archive, positions.back(), directory,
+      ExtractToFile(context.System, context.Archive, entries.back(), directory,
                     directory + fileName, true);
     });
     if (failure)

@@ -70,13 +70,12 @@ void RunListCommand(TCommandContext& context) {
   std::vector<bool> listed(all ? 0 : count);
   std::vector<const TRequest*> notFound;
   if (!all) {
-    const std::vector<std::vector<std::int32_t>> found = FindRequested(archive, requested);
+    const std::vector<std::vector<TArchiveEntry>> found = FindRequested(archive, requested);
     for (std::size_t i = 0; i < requested.size(); ++i) {
-      const std::vector<std::int32_t>& positions = found[i];
-      if (positions.empty())
+      if (found[i].empty())
         notFound.push_back(&requested[i]);
-      for (std::int32_t position : positions)
-        listed[static_cast<std::size_t>(position)] = true;
+      for (const TArchiveEntry& entry : found[i])
+        listed[static_cast<std::size_t>(entry.Index)] = true;
     }
   }
   TLineBlock lines(context.Out, kMaxLineLength);

@@ -1,5 +1,6 @@
 // Packs the IMG file so that it holds only the sectors entries cover.
 #include "Commands.h"
+#include "EntryNames.h"
 #include "NameText.h"
 
 void RunRebuildCommand(TCommandContext& context) {
@@ -9,18 +10,10 @@ void RunRebuildCommand(TCommandContext& context) {
     return;
   }
   context.ShowUsage = false;
-  // Data that is not all there cannot be moved whole: nothing is written then.
-  const std::int32_t past = archive.FirstEntryPastTheEnd();
-  if (past >= 0) {
-    std::string scratch;
-    context.Out.WriteLine("ERROR: Cannot Rebuild Archive: " +
-                          std::string(os::TextFromName(archive.EntryName(past), scratch)));
-    return;
-  }
-  std::int64_t freed = 0;
+  TRebuildOutcome outcome;
   std::string cause;
   try {
-    freed = archive.Rebuild();
+    outcome = archive.Rebuild();
   } catch (const Exception& failure) {
     cause = failure.Message();
   } catch (const std::bad_alloc&) {
@@ -30,5 +23,14 @@ void RunRebuildCommand(TCommandContext& context) {
     context.Out.WriteLine("ERROR: Cannot Rebuild Archive: " + cause);
     return;
   }
-  context.Out.WriteLine("SUCCESS: Archive Rebuilt: " + std::to_string(freed) + " Sectors Freed");
+  if (outcome.PastTheEnd) {
+    // Data that is not all there cannot be moved whole: nothing was written.
+    std::string scratch;
+    context.Out.WriteLine(
+        "ERROR: Cannot Rebuild Archive: " +
+        std::string(os::TextFromName(EntryNameView(outcome.PastTheEnd->Name), scratch)));
+    return;
+  }
+  context.Out.WriteLine("SUCCESS: Archive Rebuilt: " + std::to_string(outcome.Freed) +
+                        " Sectors Freed");
 }

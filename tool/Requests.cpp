@@ -33,16 +33,16 @@ TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_
   return requests;
 }
 
-std::vector<std::vector<std::int32_t>> FindRequested(const TVYX3Archive& archive,
-                                                     const std::vector<TRequest>& requested) {
+std::vector<std::vector<TArchiveEntry>> FindRequested(const TVYX3Archive& archive,
+                                                      const std::vector<TRequest>& requested) {
   std::vector<std::string_view> typed;
   typed.reserve(requested.size());
   for (const TRequest& request : requested) {
     if (request.Exact && !request.Pattern)
       typed.push_back(request.Name);
   }
-  std::vector<std::vector<std::int32_t>> foundTyped = archive.FindByNames(typed);
-  std::vector<std::vector<std::int32_t>> found(requested.size());
+  std::vector<std::vector<TArchiveEntry>> foundTyped = archive.FindByNames(typed);
+  std::vector<std::vector<TArchiveEntry>> found(requested.size());
   std::size_t nextTyped = 0;
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const TRequest& request = requested[i];

@@ -21,7 +21,7 @@ class ArchiveTest : public testing::Test {
   std::string Img() const { return test::ReadFile(ImgPath()); }
   std::string Dir() const { return test::ReadFile(dir_ / "pack.dir"); }
   std::unique_ptr<TVYX3Archive> Open() {
-    return std::make_unique<TVYX3Archive>(system_, ImgPath(), false);
+    return std::make_unique<TVYX3Archive>(system_, ImgPath(), TArchiveAccess::Write);
   }
 
   // A file of these bytes, opened as the add command opens its sources.

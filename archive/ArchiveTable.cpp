@@ -1,0 +1,178 @@
+#include "ArchiveTable.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "EntryNames.h"
+#include "Exceptions.h"
+#include "NameIndex.h"
+
+TArchiveTable::TArchiveTable(const TArchivePair& pair) : Pair(pair) {
+  const std::int64_t wholeRecords = Pair.Dir().Size() / DirRecordSize;
+  if (wholeRecords >= std::numeric_limits<std::int32_t>::max())
+    throw EOutOfMemory("Directory has more records than a table can hold");
+  CommittedCount = static_cast<std::int32_t>(wholeRecords);
+}
+
+void TArchiveTable::ReadRecords(std::int32_t first, std::int32_t count,
+                                unsigned char* records) const {
+  TFileStream& dir = Pair.Dir();
+  dir.Seek(std::int64_t{first} * DirRecordSize);
+  dir.ReadBuffer(records, static_cast<std::size_t>(count) * DirRecordSize);
+}
+
+void TArchiveTable::CheckIndex(std::int32_t index) const {
+  if (index < 0 || index >= EntryCount())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+TArchiveEntry TArchiveTable::Entry(std::int32_t index) const {
+  CheckIndex(index);
+  TArchiveEntry entry;
+  if (index < CommittedCount) {
+    unsigned char record[DirRecordSize];
+    ReadRecords(index, 1, record);
+    DecodeRecord(record, entry);
+  } else {
+    entry = Added[static_cast<std::size_t>(index - CommittedCount)];
+  }
+  entry.Index = index;
+  entry.Deleted = MarkedAt(index) ? 1 : 0;
+  return entry;
+}
+
+std::vector<std::vector<TArchiveEntry>> TArchiveTable::FindByNames(
+    const std::vector<std::string_view>& requested) const {
+  // Names that fold alike share a key and are looked up once.
+  TNameIndex index(requested.size());
+  std::vector<std::size_t> keyOfRequest;
+  keyOfRequest.reserve(requested.size());
+  for (std::string_view name : requested)
+    keyOfRequest.push_back(index.Add(StoredNameText(name)));
+
+  // One pass over the table. A few names are compared with each entry's name directly,
+  // which turns most entries away at their first differing byte; past that each entry's
+  // name is looked up among the requested ones.
+  constexpr std::size_t kCompareUpTo = 4;
+  std::vector<std::vector<TArchiveEntry>> foundOfKey(index.KeyCount());
+  if (index.KeyCount() > 0 && index.KeyCount() <= kCompareUpTo) {
+    std::vector<TFieldMatcher> matchers;
+    for (std::size_t r = 0; r < requested.size(); ++r) {
+      if (keyOfRequest[r] == matchers.size())
+        matchers.emplace_back(StoredNameText(requested[r]));
+    }
+    ForEachEntry([&](const TArchiveEntry& entry) {
+      for (std::size_t k = 0; k < matchers.size(); ++k) {
+        if (matchers[k].Matches(entry.Name))
+          foundOfKey[k].push_back(entry);
+      }
+    });
+  } else if (index.KeyCount() > kCompareUpTo) {
+    ForEachEntry([&](const TArchiveEntry& entry) {
+      const std::size_t key = index.Find(EntryNameView(entry.Name));
+      if (key != TNameIndex::kNotFound)
+        foundOfKey[key].push_back(entry);
+    });
+  }
+  // Each key's entries go to its last request; an earlier request of the same key (a name
+  // typed twice) gets a copy.
+  std::vector<std::size_t> requestsOfKey(index.KeyCount());
+  for (std::size_t key : keyOfRequest)
+    ++requestsOfKey[key];
+  std::vector<std::vector<TArchiveEntry>> found;
+  found.reserve(requested.size());
+  for (std::size_t key : keyOfRequest) {
+    if (--requestsOfKey[key] == 0)
+      found.push_back(std::move(foundOfKey[key]));
+    else
+      found.push_back(foundOfKey[key]);
+  }
+  return found;
+}
+
+std::vector<TArchiveEntry> TArchiveTable::FindByPattern(std::string_view pattern) const {
+  const std::string_view text = PatternText(pattern);
+  std::vector<TArchiveEntry> found;
+  ForEachEntry([&](const TArchiveEntry& entry) {
+    if (NameMatchesPattern(text, EntryNameView(entry.Name)))
+      found.push_back(entry);
+  });
+  return found;
+}
+
+void TArchiveTable::ReserveAppend() {
+  try {
+    // Grown geometrically, as push_back would.
+    if (Added.size() == Added.capacity())
+      Added.reserve(Added.size() * 2 + 1);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
+}
+
+void TArchiveTable::Mark(std::int32_t index) {
+  CheckIndex(index);
+  if (Marked.size() <= static_cast<std::size_t>(index))
+    Marked.resize(static_cast<std::size_t>(index) + 1);
+  Marked[static_cast<std::size_t>(index)] = true;
+}
+
+bool TArchiveTable::IsMarked(std::int32_t index) const {
+  CheckIndex(index);
+  return MarkedAt(index);
+}
+
+bool TArchiveTable::AnyMarked() const {
+  return std::find(Marked.begin(), Marked.end(), true) != Marked.end();
+}
+
+std::int32_t TArchiveTable::WriteUnmarked(TFileStream& target) const {
+  // The DIR file's records go across as they are, a batch at a time, the marked ones left
+  // out; then the appended entries.
+  std::vector<unsigned char> records(
+      static_cast<std::size_t>(std::min(CommittedCount, kRecordsPerCommitCopy)) * DirRecordSize);
+  std::int32_t written = 0;
+  for (std::int32_t first = 0; first < CommittedCount;) {
+    const std::int32_t batch = std::min(CommittedCount - first, kRecordsPerCommitCopy);
+    ReadRecords(first, batch, records.data());
+    std::size_t kept = 0;
+    for (std::int32_t i = 0; i < batch; ++i) {
+      if (MarkedAt(first + i))
+        continue;
+      if (kept != static_cast<std::size_t>(i))
+        std::memcpy(records.data() + kept * DirRecordSize,
+                    records.data() + static_cast<std::size_t>(i) * DirRecordSize, DirRecordSize);
+      ++kept;
+    }
+    target.WriteBuffer(records.data(), kept * DirRecordSize);
+    written += static_cast<std::int32_t>(kept);
+    first += batch;
+  }
+  std::vector<TArchiveEntry> added;
+  for (std::size_t i = 0; i < Added.size(); ++i) {
+    if (!MarkedAt(CommittedCount + static_cast<std::int32_t>(i)))
+      added.push_back(Added[i]);
+  }
+  WriteEntries(target, added);
+  return written + static_cast<std::int32_t>(added.size());
+}
+
+void TArchiveTable::WriteEntries(TFileStream& target, const std::vector<TArchiveEntry>& entries) {
+  std::vector<unsigned char> records(std::min(entries.size(), std::size_t{kRecordsPerRead}) *
+                                     DirRecordSize);
+  for (std::size_t i = 0; i < entries.size();) {
+    const std::size_t batch = std::min(entries.size() - i, std::size_t{kRecordsPerRead});
+    for (std::size_t j = 0; j < batch; ++j)
+      EncodeRecord(entries[i + j], records.data() + j * DirRecordSize);
+    target.WriteBuffer(records.data(), batch * DirRecordSize);
+    i += batch;
+  }
+}
+
+void TArchiveTable::Committed(std::int32_t records) {
+  CommittedCount = records;
+  Added.clear();
+  Marked.clear();
+}

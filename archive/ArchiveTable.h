@@ -1,0 +1,107 @@
+// An archive's entries as one table: the DIR file's records, then the entries appended
+// since the last commit, with the marks of those to remove. The DIR file is read a batch of
+// records at a time, in one pass, so a table of millions of entries never has to be held in
+// memory whole.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ArchiveFormat.h"
+#include "ArchivePair.h"
+
+class TArchiveTable {
+ public:
+  // The table of the DIR file the pair holds: its whole records (a trailing remainder is
+  // no record). EOutOfMemory when it holds more than a table can number.
+  explicit TArchiveTable(const TArchivePair& pair);
+
+  std::int32_t EntryCount() const {
+    return CommittedCount + static_cast<std::int32_t>(Added.size());
+  }
+  // The entry at `index` (EListError outside the table), its Index being `index` and
+  // Deleted its mark.
+  TArchiveEntry Entry(std::int32_t index) const;
+  // Calls visit(entry) for every entry in table order, each as Entry gives it; EReadError
+  // when a batch of records cannot be read.
+  template <typename Visit>
+  void ForEachEntry(Visit&& visit) const;
+
+  // The entries, in table order, whose name text is the same name (SameName) as the
+  // StoredNameText of each requested name, in one pass over the table: element i answers
+  // requested[i]. Marked entries included.
+  std::vector<std::vector<TArchiveEntry>> FindByNames(
+      const std::vector<std::string_view>& requested) const;
+  // The entries, in table order, whose name text matches the PatternText of `pattern`
+  // (NameMatchesPattern); marked entries included.
+  std::vector<TArchiveEntry> FindByPattern(std::string_view pattern) const;
+
+  // Makes sure the next Append cannot fail for want of memory (EOutOfMemory), so that data
+  // written for an entry always gets its entry.
+  void ReserveAppend();
+  void Append(const TArchiveEntry& entry) { Added.push_back(entry); }
+  bool HasAppended() const { return !Added.empty(); }
+  void Mark(std::int32_t index);
+  bool IsMarked(std::int32_t index) const;
+  bool AnyMarked() const;
+
+  // Writes the records of the unmarked entries to `target`; returns how many.
+  std::int32_t WriteUnmarked(TFileStream& target) const;
+  // Encodes `entries` as records and writes them to `target` at its position.
+  static void WriteEntries(TFileStream& target, const std::vector<TArchiveEntry>& entries);
+  // The DIR file now holds `records` records, the whole table: nothing is appended or
+  // marked any more.
+  void Committed(std::int32_t records);
+
+  // Records read from the DIR file at a time: small enough to stay in the processor's
+  // cache and to come from memory the process already has.
+  static constexpr std::int32_t kRecordsPerRead = 2048;
+  // Records a commit copies to the new DIR file at a time. Larger than a read batch: the
+  // writes cost by their number as much as by their bytes, and a commit of a million
+  // records took a tenth longer in 64 KiB pieces than in 256 KiB ones.
+  static constexpr std::int32_t kRecordsPerCommitCopy = 8192;
+
+ private:
+  void CheckIndex(std::int32_t index) const;
+  bool MarkedAt(std::int32_t index) const {
+    return static_cast<std::size_t>(index) < Marked.size() &&
+           Marked[static_cast<std::size_t>(index)];
+  }
+  // Reads `count` whole records from record `first` on into `records`.
+  void ReadRecords(std::int32_t first, std::int32_t count, unsigned char* records) const;
+
+  const TArchivePair& Pair;
+  // Positions 0 to CommittedCount - 1 are the DIR file's records; the entries appended
+  // since follow, which only memory holds until the next commit.
+  std::int32_t CommittedCount = 0;
+  std::vector<TArchiveEntry> Added;
+  // The set of positions marked for the next commit, one flag per position up to the
+  // highest marked.
+  std::vector<bool> Marked;
+};
+
+template <typename Visit>
+void TArchiveTable::ForEachEntry(Visit&& visit) const {
+  std::vector<unsigned char> records(
+      static_cast<std::size_t>(std::min(CommittedCount, kRecordsPerRead)) * DirRecordSize);
+  TArchiveEntry entry;
+  for (std::int32_t first = 0; first < CommittedCount;) {
+    const std::int32_t batch = std::min(CommittedCount - first, kRecordsPerRead);
+    ReadRecords(first, batch, records.data());
+    for (std::int32_t i = 0; i < batch; ++i) {
+      DecodeRecord(records.data() + static_cast<std::size_t>(i) * DirRecordSize, entry);
+      entry.Index = first + i;
+      entry.Deleted = MarkedAt(entry.Index) ? 1 : 0;
+      visit(static_cast<const TArchiveEntry&>(entry));
+    }
+    first += batch;
+  }
+  for (std::size_t i = 0; i < Added.size(); ++i) {
+    entry = Added[i];
+    entry.Index = CommittedCount + static_cast<std::int32_t>(i);
+    entry.Deleted = MarkedAt(entry.Index) ? 1 : 0;
+    visit(static_cast<const TArchiveEntry&>(entry));
+  }
+}
