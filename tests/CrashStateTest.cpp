@@ -13,6 +13,7 @@
 #include "ArchiveState.h"
 #include "CrashStates.h"
 #include "Exceptions.h"
+#include "FaultSystem.h"
 #include "MemoryOutput.h"
 #include "ProgramRun.h"
 #include "RecordingSystem.h"
@@ -76,7 +77,8 @@ class CrashStateTest : public testing::Test {
     for (int i = 0; i < kBigEntries; ++i)
       test::WriteFile(work / ("out/big-" + std::to_string(i) + ".bin"), "the user's own file");
 
-    test::TRecordingSystem system(os::PlatformSystem(), work.Path().string());
+    test::TRecordingSystem recording(os::PlatformSystem(), work.Path().string());
+    test::TFaultSystem system(recording);  // never armed: it only keeps the output
     system.CaptureStandardStreams();
     std::vector<std::string> arguments = {work / "pack.img"};
     for (const std::string& word : s.Mode)
@@ -89,7 +91,7 @@ class CrashStateTest : public testing::Test {
     ASSERT_EQ(status, 0) << system.Stderr();
     const TPairBytes finalPair = test::ReadPair(work / "pack.img", work / "pack.dir");
 
-    const test::TCrashStates states(system.Initial(), system.InitialFiles(), system.Log());
+    const test::TCrashStates states(recording.Initial(), recording.InitialFiles(), recording.Log());
     std::size_t failed = 0;
     std::string first;
     const std::size_t checked =

@@ -7,21 +7,27 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "FaultSystem.h"
+#include "ForwardingSystem.h"
 #include "LineBlock.h"
 #include "TextOutput.h"
 
 namespace {
 
-// Keeps standard output in memory and the length of every write.
-class TWriteRecorder : public test::TFaultSystem {
+// Keeps standard output in memory, as a redirection, and the length of every write.
+class TWriteRecorder : public test::TForwardingSystem {
  public:
-  TWriteRecorder() : TFaultSystem(os::PlatformSystem()) { CaptureStandardStreams(); }
+  TWriteRecorder() : TForwardingSystem(os::PlatformSystem()) {}
+  bool StdoutIsConsole() override { return false; }
   os::TStatus WriteStdout(const char* data, std::size_t count) override {
     writes.push_back(count);
-    return TFaultSystem::WriteStdout(data, count);
+    stdout_.append(data, count);
+    return os::TStatus();
   }
+  const std::string& Stdout() const { return stdout_; }
   std::vector<std::size_t> writes;
+
+ private:
+  std::string stdout_;
 };
 
 std::string Line(std::size_t length, char c) {

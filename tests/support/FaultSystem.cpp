@@ -25,14 +25,14 @@ os::TStatus TFaultSystem::Injected(const char* operation, const std::string& pat
 os::TStatus TFaultSystem::Open(const std::string& path, os::TAccess access, os::THandle& handle) {
   if (Fails(TOperation::Open))
     return Injected("open", path);
-  return base_.Open(path, access, handle);
+  return Base().Open(path, access, handle);
 }
 
 os::TStatus TFaultSystem::CreateTemporary(const std::string& directory, os::THandle& handle,
                                           std::string& path) {
   if (Fails(TOperation::Open))
     return Injected("create", directory);
-  return base_.CreateTemporary(directory, handle, path);
+  return Base().CreateTemporary(directory, handle, path);
 }
 
 os::TStatus TFaultSystem::ReadAt(os::THandle handle, void* buffer, std::size_t count,
@@ -43,16 +43,16 @@ os::TStatus TFaultSystem::ReadAt(os::THandle handle, void* buffer, std::size_t c
       return Injected("read");
     count /= 2;  // as if the file ended there
   }
-  return base_.ReadAt(handle, buffer, count, position, done);
+  return Base().ReadAt(handle, buffer, count, position, done);
 }
 
 os::TStatus TFaultSystem::WriteAt(os::THandle handle, const void* buffer, std::size_t count,
                                   std::int64_t position, std::size_t& done) {
   done = 0;
   if (!Fails(TOperation::Write))
-    return base_.WriteAt(handle, buffer, count, position, done);
+    return Base().WriteAt(handle, buffer, count, position, done);
   if (failure_ == TFailure::Short) {
-    const os::TStatus status = base_.WriteAt(handle, buffer, count / 2, position, done);
+    const os::TStatus status = Base().WriteAt(handle, buffer, count / 2, position, done);
     if (!status.Ok())
       return status;
   }
@@ -62,19 +62,19 @@ os::TStatus TFaultSystem::WriteAt(os::THandle handle, const void* buffer, std::s
 os::TStatus TFaultSystem::SetSize(os::THandle handle, std::int64_t size) {
   if (Fails(TOperation::SetSize))
     return Injected("change the length of");
-  return base_.SetSize(handle, size);
+  return Base().SetSize(handle, size);
 }
 
 os::TStatus TFaultSystem::Sync(os::THandle handle) {
   if (Fails(TOperation::Sync))
     return Injected("sync");
-  return base_.Sync(handle);
+  return Base().Sync(handle);
 }
 
 os::TStatus TFaultSystem::SyncFolderOf(const std::string& path) {
   if (Fails(TOperation::Sync))
     return Injected("sync the folder", path);
-  return base_.SyncFolderOf(path);
+  return Base().SyncFolderOf(path);
 }
 
 os::TStatus TFaultSystem::Copy(os::THandle source, std::int64_t sourcePosition, os::THandle target,
@@ -82,10 +82,10 @@ os::TStatus TFaultSystem::Copy(os::THandle source, std::int64_t sourcePosition, 
                                std::int64_t& done) {
   done = 0;
   if (!Fails(TOperation::Copy))
-    return base_.Copy(source, sourcePosition, target, targetPosition, count, done);
+    return Base().Copy(source, sourcePosition, target, targetPosition, count, done);
   if (failure_ == TFailure::Short) {
     const os::TStatus status =
-        base_.Copy(source, sourcePosition, target, targetPosition, count / 2, done);
+        Base().Copy(source, sourcePosition, target, targetPosition, count / 2, done);
     if (!status.Ok())
       return status;
   }
@@ -95,14 +95,14 @@ os::TStatus TFaultSystem::Copy(os::THandle source, std::int64_t sourcePosition, 
 os::TStatus TFaultSystem::Rename(const std::string& from, const std::string& to) {
   if (Fails(TOperation::Rename))
     return Injected("replace", to);
-  return base_.Rename(from, to);
+  return Base().Rename(from, to);
 }
 
 os::TStatus TFaultSystem::WriteStdout(const char* data, std::size_t count) {
   if (Fails(TOperation::Stdout))
     return os::TStatus("write", "standard output", "Disk full", 28);
   if (!capture_)
-    return base_.WriteStdout(data, count);
+    return Base().WriteStdout(data, count);
   stdout_.append(data, count);
   return os::TStatus();
 }
@@ -111,7 +111,7 @@ void TFaultSystem::WriteStderr(const std::string& text) {
   if (capture_)
     stderr_ += text;
   else
-    base_.WriteStderr(text);
+    Base().WriteStderr(text);
 }
 
 }  // namespace test

@@ -16,7 +16,7 @@ std::string Slashes(std::string path) {
 }  // namespace
 
 TRecordingSystem::TRecordingSystem(os::TSystem& base, const std::string& root)
-    : TFaultSystem(base), base_(base), root_(Slashes(root)) {
+    : TForwardingSystem(base), root_(Slashes(root)) {
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     if (!item.is_regular_file())
       continue;
@@ -56,7 +56,7 @@ void TRecordingSystem::Opened(const std::string& path, bool created, os::THandle
 
 os::TStatus TRecordingSystem::Open(const std::string& path, os::TAccess access,
                                    os::THandle& handle) {
-  const os::TStatus status = TFaultSystem::Open(path, access, handle);
+  const os::TStatus status = Base().Open(path, access, handle);
   if (status.Ok()) {
     Opened(path, access == os::TAccess::CreateExclusive || access == os::TAccess::CreateNewFile,
            handle);
@@ -66,7 +66,7 @@ os::TStatus TRecordingSystem::Open(const std::string& path, os::TAccess access,
 
 os::TStatus TRecordingSystem::CreateTemporary(const std::string& directory, os::THandle& handle,
                                               std::string& path) {
-  const os::TStatus status = TFaultSystem::CreateTemporary(directory, handle, path);
+  const os::TStatus status = Base().CreateTemporary(directory, handle, path);
   if (status.Ok())
     Opened(path, true, handle);
   return status;
@@ -74,7 +74,7 @@ os::TStatus TRecordingSystem::CreateTemporary(const std::string& directory, os::
 
 void TRecordingSystem::Close(os::THandle handle) {
   fileOfHandle_.erase(handle);
-  TFaultSystem::Close(handle);
+  Base().Close(handle);
 }
 
 void TRecordingSystem::RecordWrite(os::THandle handle, std::int64_t position, std::string bytes) {
@@ -90,7 +90,7 @@ void TRecordingSystem::RecordWrite(os::THandle handle, std::int64_t position, st
 
 os::TStatus TRecordingSystem::WriteAt(os::THandle handle, const void* buffer, std::size_t count,
                                       std::int64_t position, std::size_t& done) {
-  const os::TStatus status = TFaultSystem::WriteAt(handle, buffer, count, position, done);
+  const os::TStatus status = Base().WriteAt(handle, buffer, count, position, done);
   RecordWrite(handle, position, std::string(static_cast<const char*>(buffer), done));
   return status;
 }
@@ -99,18 +99,18 @@ os::TStatus TRecordingSystem::Copy(os::THandle source, std::int64_t sourcePositi
                                    os::THandle target, std::int64_t targetPosition,
                                    std::int64_t count, std::int64_t& done) {
   const os::TStatus status =
-      TFaultSystem::Copy(source, sourcePosition, target, targetPosition, count, done);
+      Base().Copy(source, sourcePosition, target, targetPosition, count, done);
   // What arrived is read back from the target: the log holds the bytes, not the source.
   std::string bytes(static_cast<std::size_t>(done), '\0');
   std::size_t read = 0;
-  base_.ReadAt(target, &bytes[0], bytes.size(), targetPosition, read);
+  Base().ReadAt(target, &bytes[0], bytes.size(), targetPosition, read);
   bytes.resize(read);
   RecordWrite(target, targetPosition, std::move(bytes));
   return status;
 }
 
 os::TStatus TRecordingSystem::SetSize(os::THandle handle, std::int64_t size) {
-  const os::TStatus status = TFaultSystem::SetSize(handle, size);
+  const os::TStatus status = Base().SetSize(handle, size);
   const auto file = fileOfHandle_.find(handle);
   if (status.Ok() && file != fileOfHandle_.end()) {
     TFileOperation setSize{TFileOperation::TKind::SetSize};
@@ -122,7 +122,7 @@ os::TStatus TRecordingSystem::SetSize(os::THandle handle, std::int64_t size) {
 }
 
 os::TStatus TRecordingSystem::Sync(os::THandle handle) {
-  const os::TStatus status = TFaultSystem::Sync(handle);
+  const os::TStatus status = Base().Sync(handle);
   const auto file = fileOfHandle_.find(handle);
   if (status.Ok() && file != fileOfHandle_.end()) {
     TFileOperation sync{TFileOperation::TKind::Sync};
@@ -133,7 +133,7 @@ os::TStatus TRecordingSystem::Sync(os::THandle handle) {
 }
 
 os::TStatus TRecordingSystem::Rename(const std::string& from, const std::string& to) {
-  const os::TStatus status = TFaultSystem::Rename(from, to);
+  const os::TStatus status = Base().Rename(from, to);
   const std::string fromName = Below(from), toName = Below(to);
   if (status.Ok() && !fromName.empty() && !toName.empty()) {
     TFileOperation rename{TFileOperation::TKind::Rename};
@@ -147,7 +147,7 @@ os::TStatus TRecordingSystem::Rename(const std::string& from, const std::string&
 }
 
 os::TStatus TRecordingSystem::Remove(const std::string& path) {
-  const os::TStatus status = TFaultSystem::Remove(path);
+  const os::TStatus status = Base().Remove(path);
   const std::string name = Below(path);
   if (status.Ok() && !name.empty()) {
     TFileOperation remove{TFileOperation::TKind::Remove};
@@ -159,7 +159,7 @@ os::TStatus TRecordingSystem::Remove(const std::string& path) {
 }
 
 os::TStatus TRecordingSystem::SyncFolderOf(const std::string& path) {
-  const os::TStatus status = TFaultSystem::SyncFolderOf(path);
+  const os::TStatus status = Base().SyncFolderOf(path);
   const std::string name = Below(path);
   if (status.Ok() && !name.empty()) {
     TFileOperation sync{TFileOperation::TKind::SyncFolder};

@@ -2,6 +2,8 @@
 // makes to the files under one folder: creates, writes with their bytes, length changes,
 // renames, removes, and syncs of files and of folders. From that log the crash states
 // (CrashStates.h) are built: what a power cut at any moment could have left on disk.
+// A failing system (FaultSystem.h) goes on top of it, not below: the log then holds what
+// reached the files, and reading back what a copy wrote is no call the failures count.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "FaultSystem.h"
+#include "ForwardingSystem.h"
 #include "System.h"
 
 namespace test {
@@ -26,7 +28,7 @@ struct TFileOperation {
   std::string Bytes;          // Write
 };
 
-class TRecordingSystem : public TFaultSystem {
+class TRecordingSystem : public TForwardingSystem {
  public:
   // Records changes below `root` (an absolute path with no separator at its end). The
   // files already there are numbered first, in the order of `Initial()`.
@@ -58,7 +60,6 @@ class TRecordingSystem : public TFaultSystem {
   void Opened(const std::string& path, bool created, os::THandle handle);
   void RecordWrite(os::THandle handle, std::int64_t position, std::string bytes);
 
-  os::TSystem& base_;
   std::string root_;
   std::map<std::string, std::string> initial_;
   std::map<std::string, int> initialFiles_;
