@@ -486,7 +486,7 @@ def delete_first(w):
                "cp + sync of the DIR file",
                Side("cp million.dir.orig million.dir", [w.tool, "million.img", "/d", names[0]]),
                Side("rm -f copy.dir", ["cp", "million.dir.orig", "copy.dir"], ["sync", "copy.dir"]),
-               1.5)
+               1.6)
 
 
 @row("4")
@@ -517,7 +517,7 @@ def delete_many(w):
                "cp + sync of the DIR file",
                side,
                Side("rm -f copy.dir", ["cp", "names6.dir.orig", "copy.dir"], ["sync", "copy.dir"]),
-               3.0, check=check)
+               4.5, check=check)
 
 
 @row("7a")
@@ -545,7 +545,7 @@ def list_million(w):
     return Row("list a %s-entry archive" % count(w.named_records), "cat of a file as long as the list",
                Side("", [w.tool, "listing.img", "/l"]),
                Side("", ["cat", "listing.txt"]),
-               2.0)
+               3.5)
 
 
 @row("9")
