@@ -11,7 +11,7 @@ void RaiseFailure(const os::TStatus& cause) {
   if (operation == "write")
     throw EWriteError(cause);
   if (operation == "change the length of" || operation == "sync" ||
-      operation == "sync the folder" || operation == "rename" || operation == "remove")
+      operation == "sync the folder" || operation == "remove")
     throw EOSError(cause);
   // Opening, and what finding a file takes: resolving, inspecting, listing a folder.
   throw EFOpenError(cause);

@@ -34,10 +34,10 @@ class Exception : public std::exception {
   }
 
 KESTOVAR_EXCEPTION_CLASS(EFOpenError);    // an existing file cannot be opened or found
-KESTOVAR_EXCEPTION_CLASS(EFCreateError);  // a file cannot be created or replaced
+KESTOVAR_EXCEPTION_CLASS(EFCreateError);  // a file cannot be created or put in another's place
 KESTOVAR_EXCEPTION_CLASS(EReadError);     // a file, its length or its identity cannot be read
 KESTOVAR_EXCEPTION_CLASS(EWriteError);    // a file took fewer bytes than asked
-// A file's length cannot be changed, a file or folder cannot be synced, renamed or removed.
+// A file's length cannot be changed, a file or folder cannot be synced, a file not removed.
 KESTOVAR_EXCEPTION_CLASS(EOSError);
 KESTOVAR_EXCEPTION_CLASS(EListError);  // a table position out of range
 KESTOVAR_EXCEPTION_CLASS(EOutOfMemory);

@@ -385,18 +385,24 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
     test::TFailure failure;
     std::int64_t at;
     bool committed;
+    const char* raised;  // the class that stands for the operation that failed
   };
   using test::TFailure;
   using test::TOperation;
-  // Opens: the pair, then the new DIR file. Syncs: the IMG file, the new DIR file, the folder.
-  for (TCase c : {TCase{"new DIR cannot be created", TOperation::Open, TFailure::Refused, 1, false},
-                  TCase{"first write fails", TOperation::Write, TFailure::Refused, 1, false},
-                  TCase{"first write is short", TOperation::Write, TFailure::Short, 1, false},
-                  TCase{"second write fails", TOperation::Write, TFailure::Refused, 2, false},
-                  TCase{"IMG sync fails", TOperation::Sync, TFailure::Refused, 1, false},
-                  TCase{"new DIR sync fails", TOperation::Sync, TFailure::Refused, 2, false},
-                  TCase{"swap fails", TOperation::Rename, TFailure::Refused, 1, false},
-                  TCase{"folder sync fails", TOperation::Sync, TFailure::Refused, 3, true}}) {
+  // Opens: the new DIR file, then the same file once it has taken the old one's place.
+  // Syncs: the IMG file, the new DIR file, the folder.
+  for (TCase c :
+       {TCase{"new DIR cannot be created", TOperation::Open, TFailure::Refused, 1, false,
+              "EFCreateError"},
+        TCase{"first write fails", TOperation::Write, TFailure::Refused, 1, false, "EWriteError"},
+        TCase{"first write is short", TOperation::Write, TFailure::Short, 1, false, "EWriteError"},
+        TCase{"second write fails", TOperation::Write, TFailure::Refused, 2, false, "EWriteError"},
+        TCase{"IMG sync fails", TOperation::Sync, TFailure::Refused, 1, false, "EOSError"},
+        TCase{"new DIR sync fails", TOperation::Sync, TFailure::Refused, 2, false, "EOSError"},
+        TCase{"swap fails", TOperation::Rename, TFailure::Refused, 1, false, "EFCreateError"},
+        TCase{"new DIR cannot be opened again", TOperation::Open, TFailure::Refused, 2, true,
+              "EFOpenError"},
+        TCase{"folder sync fails", TOperation::Sync, TFailure::Refused, 3, true, "EOSError"}}) {
     SCOPED_TRACE(c.label);
     MakePair(img, dir);
     {
@@ -405,7 +411,12 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
         archive->MarkDeleted(i);
       archive->AddEntry("added", *Source("new data"));
       system_.Arm(c.operation, c.failure, c.at);
-      EXPECT_THROW(archive->PurgeDeleted(), Exception);
+      try {
+        archive->PurgeDeleted();
+        ADD_FAILURE() << "the commit did not fail";
+      } catch (const Exception& failure) {
+        EXPECT_STREQ(failure.ClassName(), c.raised) << failure.Message();
+      }
       EXPECT_TRUE(system_.Fired());
       system_.Disarm();
     }

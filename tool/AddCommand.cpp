@@ -47,11 +47,11 @@ void AddSource(TCommandContext& context, const std::string& path, const std::str
         std::make_unique<TFileStream>(context.System, path, TFileStream::TMode::OpenReadShared);
   } catch (const Exception&) {
     if (IsPairFileAt(context, path))
-      throw EFOpenError(os::TStatus("add", path, kPairFile, 0));
+      RaiseFailure(os::TStatus("add", path, kPairFile, 0));
     throw;
   }
   if (context.Archive.IsPairFile(source->Identity()))
-    throw EFOpenError(os::TStatus("add", path, kPairFile, 0));
+    RaiseFailure(os::TStatus("add", path, kPairFile, 0));
   context.Archive.AddEntry(name, *source);
 }
 

@@ -23,7 +23,7 @@ void CheckExistingTarget(const TVYX3Archive& archive, const os::TTargetFacts& ta
   else if (target.ReadOnly || !target.Writable)
     refusal = "File is read-only";
   if (refusal != nullptr)
-    throw EFCreateError(os::TStatus("replace", targetPath, refusal, 0));
+    RaiseFailure(os::TStatus("replace", targetPath, refusal, 0));
 }
 
 // The entry is first written whole to a fresh file, so a failed read of the archive leaves
@@ -36,13 +36,13 @@ void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, const TArchiveEnt
                    const std::string& directory, const std::string& targetPath, bool throughLinks) {
   os::TTargetFacts target;
   if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
-    throw EFCreateError(status);
+    RaiseFailure(status);
   if (target.Exists)
     CheckExistingTarget(archive, target, targetPath);
   // Through a symbolic link, the file it leads to is the one replaced.
   const bool throughLink = target.Exists && target.RealPath != targetPath;
   if (throughLink && !throughLinks)
-    throw EFCreateError(os::TStatus("replace", targetPath, "File is a link", 0));
+    RaiseFailure(os::TStatus("replace", targetPath, "File is a link", 0));
   const std::string& finalPath = throughLink ? target.RealPath : targetPath;
   std::unique_ptr<TFileStream> temporary =
       TFileStream::CreateTemporary(system, throughLink ? target.RealDirectory : directory);
@@ -66,7 +66,7 @@ void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, const TArchiveEnt
       temporary->Sync();
     temporary->Close();
     if (const os::TStatus status = system.Rename(temporaryPath, finalPath); !status.Ok())
-      throw EFCreateError(status);
+      RaiseFailure(status);
   } catch (...) {
     temporary->Close();
     system.Remove(temporaryPath);

@@ -23,8 +23,11 @@ os::TStatus TFaultSystem::Injected(const char* operation, const std::string& pat
 }
 
 os::TStatus TFaultSystem::Open(const std::string& path, os::TAccess access, os::THandle& handle) {
-  if (Fails(TOperation::Open))
-    return Injected("open", path);
+  if (Fails(TOperation::Open)) {
+    const bool create =
+        access == os::TAccess::CreateExclusive || access == os::TAccess::CreateNewFile;
+    return Injected(create ? "create" : "open", path);
+  }
   return Base().Open(path, access, handle);
 }
 
