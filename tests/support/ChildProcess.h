@@ -33,6 +33,17 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
                       const std::string& workDir, TChildStdout stdoutKind = TChildStdout::Capture,
                       TArgumentText text = TArgumentText::CodePage);
 
+// Whether RunChildWithoutPrivileges starts its child as another user than this process's:
+// on POSIX when this process is the superuser, whom no file's access rights stop.
+bool ChildDropsPrivileges();
+
+// RunChild for a child that file access rights must apply to: where ChildDropsPrivileges,
+// it runs as the unprivileged user and group 65534, which then must be able to reach
+// `program` and `workDir`; elsewhere as this process's user. Standard output is captured.
+TChildResult RunChildWithoutPrivileges(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::string& workDir);
+
 // Creates a named pipe; false where the platform has none.
 bool MakeFifo(const std::string& path);
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,10 +42,12 @@ void ReadBoth(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
-}  // namespace
+// The unprivileged user and group most systems call nobody and nogroup.
+constexpr uid_t kUnprivilegedUser = 65534;
+constexpr gid_t kUnprivilegedGroup = 65534;
 
-TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workDir, TChildStdout stdoutKind, TArgumentText) {
+TChildResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& workDir, TChildStdout stdoutKind, bool dropPrivileges) {
   TChildResult result;
   int outPipe[2] = {-1, -1}, errPipe[2];
   if (stdoutKind == TChildStdout::Capture && ::pipe(outPipe) != 0)
@@ -59,6 +62,11 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
 
   pid_t pid = ::fork();
   if (pid == 0) {
+    // The groups go first: once the user is changed, nothing may be changed any more.
+    if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 ||
+                           ::setuid(kUnprivilegedUser) != 0)) {
+      ::_exit(126);
+    }
     if (::chdir(workDir.c_str()) != 0)
       ::_exit(127);
     int devNull = ::open("/dev/null", O_RDONLY);
@@ -86,6 +94,23 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
   if (WIFEXITED(status))
     result.ExitCode = WEXITSTATUS(status);
   return result;
+}
+
+}  // namespace
+
+TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& workDir, TChildStdout stdoutKind, TArgumentText) {
+  return Run(program, arguments, workDir, stdoutKind, false);
+}
+
+bool ChildDropsPrivileges() {
+  return ::geteuid() == 0;
+}
+
+TChildResult RunChildWithoutPrivileges(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::string& workDir) {
+  return Run(program, arguments, workDir, TChildStdout::Capture, ChildDropsPrivileges());
 }
 
 bool MakeFifo(const std::string& path) {

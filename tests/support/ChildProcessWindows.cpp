@@ -178,6 +178,17 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
   return result;
 }
 
+// The read-only attribute holds for every user, an administrator too.
+bool ChildDropsPrivileges() {
+  return false;
+}
+
+TChildResult RunChildWithoutPrivileges(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::string& workDir) {
+  return RunChild(program, arguments, workDir);
+}
+
 // Named pipes live in their own namespace on Windows, never inside a folder.
 bool MakeFifo(const std::string&) {
   return false;

@@ -179,11 +179,13 @@ bool RunsHere(TOn on) {
   return true;
 }
 
-THeldPair::THeldPair(const std::string& imgPath) : marker_(imgPath + ".held") {
+THeldPair::THeldPair(const std::string& imgPath, THoldAs as) : marker_(imgPath + ".held") {
   const std::string folder = std::filesystem::path(imgPath).parent_path().string();
-  holder_ = std::thread([this, imgPath, folder] {
-    os::RunChild(KESTOVAR_HOLD_PAIR, {imgPath, marker_}, folder);
-  });
+  std::vector<std::string> arguments = {imgPath, marker_};
+  if (as == THoldAs::Reader)
+    arguments.push_back("read");
+  holder_ =
+      std::thread([folder, arguments] { os::RunChild(KESTOVAR_HOLD_PAIR, arguments, folder); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!std::filesystem::exists(marker_) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -207,6 +209,24 @@ os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments, os::TChildStdout stdoutKind,
                              os::TArgumentText text) {
   return os::RunChild(KESTOVAR_BINARY, arguments, workDir.string(), stdoutKind, text);
+}
+
+os::TChildResult RunKestovarWithoutPrivileges(const std::filesystem::path& workDir,
+                                              const std::vector<std::string>& arguments) {
+  if (!os::ChildDropsPrivileges())
+    return os::RunChildWithoutPrivileges(KESTOVAR_BINARY, arguments, workDir.string());
+  // The build folder may lie where the unprivileged user cannot reach it; a copy in a
+  // folder everyone may enter, made once, is the same program.
+  static const TTempDir copyFolder;
+  static const std::filesystem::path copy = [] {
+    namespace fs = std::filesystem;
+    const fs::path to = copyFolder.Path() / fs::path(KESTOVAR_BINARY).filename();
+    fs::copy_file(KESTOVAR_BINARY, to);
+    fs::permissions(copyFolder.Path(), fs::perms(0755));
+    fs::permissions(to, fs::perms(0755));
+    return to;
+  }();
+  return os::RunChildWithoutPrivileges(copy.string(), arguments, workDir.string());
 }
 
 std::vector<TSafeNameRow> SafeNameRows() {

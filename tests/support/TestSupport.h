@@ -106,10 +106,18 @@ os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              os::TChildStdout stdoutKind = os::TChildStdout::Capture,
                              os::TArgumentText text = os::TArgumentText::CodePage);
 
+// The built tool run in `workDir` as a user whom access rights stop, from a copy everyone
+// may run where that user is another one (os::RunChildWithoutPrivileges).
+os::TChildResult RunKestovarWithoutPrivileges(const std::filesystem::path& workDir,
+                                              const std::vector<std::string>& arguments);
+
+// How a held pair is held: as a run that writes holds it, or as one that only reads.
+enum class THoldAs { Writer, Reader };
+
 // Holds the pair of `imgPath` open from another process for as long as it lives.
 class THeldPair {
  public:
-  explicit THeldPair(const std::string& imgPath);
+  explicit THeldPair(const std::string& imgPath, THoldAs as = THoldAs::Writer);
   ~THeldPair();  // lets go and waits for the holder to end
   THeldPair(const THeldPair&) = delete;
   THeldPair& operator=(const THeldPair&) = delete;
