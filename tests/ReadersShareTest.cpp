@@ -133,8 +133,7 @@ TEST_F(ReadersShareTest, SixListsAtOnceEachPrintTheWholeArchive) {
 }
 
 // A pair its user may only read, in a folder where nothing may be created or removed: it is
-// listed and extracted all the same, and left as it was. Deleting from it is refused,
-// which shows the run really could not write.
+// listed and extracted all the same, and left as it was.
 TEST_F(ReadersShareTest, PairTheUserMayOnlyReadIsListedAndExtracted) {
   const std::string a = test::Pattern(2048, 1), b = test::Pattern(3000, 2);
   const fs::path pair = dir_.Path() / "pair", out = dir_.Path() / "out";
@@ -150,36 +149,37 @@ TEST_F(ReadersShareTest, PairTheUserMayOnlyReadIsListedAndExtracted) {
       {(pair / "pack.img").string(), (pair / "pack.dir").string(), pair.string()});
   ASSERT_TRUE(readOnly.Done());
 
+  // A run that writes is refused first, which shows the pair really is out of its reach.
+  const os::TChildResult writer =
+      test::RunKestovarWithoutPrivileges(pair, {"pack.img", "/d", "a.bin"});
+  if (writer.ExitCode == 0 && test::RunsHere(test::TOn::Windows)) {
+    GTEST_SKIP() << "this user may write files marked read-only, as the superuser may under "
+                    "Wine: nothing here could tell a run that reads from one that writes";
+  }
+  ExpectRun(writer, RefusedRun("ERROR: Cannot Open Archive: pack.img"), {"Kestovar: pack.img: "});
+  ASSERT_TRUE(SameFiles(FolderBytes(pair), before));
+
   struct TCase {
     const char* title;
     std::vector<std::string> arguments;
-    std::vector<std::string> lines;
-    std::string why;  // the start of the standard error line, when there is one
+    std::vector<std::string> middle;
     TFiles extracted;
   };
   const TCase cases[] = {
       {"list",
        {"pack.img", "/l"},
-       OpenedRun({"SUCCESS: List Mode Selected", ListLine(0, 1, "a.bin"), ListLine(1, 2, "b.bin"),
-                  "SUCCESS: Listed 2 Entries, 3 Sectors Referenced, 0 Sectors Unreferenced"}),
-       "",
+       {"SUCCESS: List Mode Selected", ListLine(0, 1, "a.bin"), ListLine(1, 2, "b.bin"),
+        "SUCCESS: Listed 2 Entries, 3 Sectors Referenced, 0 Sectors Unreferenced"},
        {}},
       {"extract",
        {"pack.img", "/x", out.string(), "a.bin", "b.bin"},
-       OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: a.bin",
-                  "SUCCESS: Extracted From Archive: b.bin"}),
-       "",
-       {{"a.bin", Padded(a)}, {"b.bin", Padded(b)}}},
-      {"delete",
-       {"pack.img", "/d", "a.bin"},
-       RefusedRun("ERROR: Cannot Open Archive: pack.img"),
-       "Kestovar: pack.img: ",
+       {"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: a.bin",
+        "SUCCESS: Extracted From Archive: b.bin"},
        {{"a.bin", Padded(a)}, {"b.bin", Padded(b)}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.title);
-    ExpectRun(test::RunKestovarWithoutPrivileges(pair, c.arguments), c.lines,
-              c.why.empty() ? std::vector<std::string>() : std::vector<std::string>{c.why});
+    ExpectRun(test::RunKestovarWithoutPrivileges(pair, c.arguments), OpenedRun(c.middle));
     EXPECT_TRUE(SameFiles(FolderBytes(out), c.extracted));
     EXPECT_TRUE(SameFiles(FolderBytes(pair), before));
   }
