@@ -260,9 +260,10 @@ TEST_F(ReadersShareTest, HeldPairLetsInOnlyWhatItsHolderShares) {
           ExpectRun(Run(r.arguments), RefusedRun("ERROR: Cannot Open Archive: pack.img"),
                     {InUse(h.file)});
         }
-        EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == pair);
       }
     }
+    // Read once the holder is gone: where share modes exist it keeps this process out too.
+    EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == pair);
     EXPECT_TRUE(
         SameFiles(FolderBytes(out), h.readersEnter ? TFiles{{"a.bin", Padded(a)}} : TFiles{}));
     fs::remove_all(out);
