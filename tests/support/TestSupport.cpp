@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -163,8 +164,24 @@ std::vector<std::string> RefusedRun(const std::string& errorLine) {
   return Concat({BannerLines(), StatusLines(), {errorLine, ""}, UsageLines()});
 }
 
+namespace {
+
+// The built program at `builtPath`, or the copy the environment variable `name` gives: a
+// check that runs a test as another user copies the programs to where that user may reach
+// them, as a build folder under a private home may not be.
+std::string BuiltProgram(const char* name, const char* builtPath) {
+  const char* copy = std::getenv(name);
+  return copy != nullptr && *copy != '\0' ? copy : builtPath;
+}
+
+std::string HoldPairBinary() {
+  return BuiltProgram("KESTOVAR_TEST_HOLD_PAIR", KESTOVAR_HOLD_PAIR);
+}
+
+}  // namespace
+
 std::string KestovarBinary() {
-  return KESTOVAR_BINARY;
+  return BuiltProgram("KESTOVAR_TEST_BINARY", KESTOVAR_BINARY);
 }
 
 bool RunsHere(TOn on) {
@@ -184,8 +201,7 @@ THeldPair::THeldPair(const std::string& imgPath, THoldAs as) : marker_(imgPath +
   std::vector<std::string> arguments = {imgPath, marker_};
   if (as == THoldAs::Reader)
     arguments.push_back("read");
-  holder_ =
-      std::thread([folder, arguments] { os::RunChild(KESTOVAR_HOLD_PAIR, arguments, folder); });
+  holder_ = std::thread([folder, arguments] { os::RunChild(HoldPairBinary(), arguments, folder); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!std::filesystem::exists(marker_) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -208,20 +224,20 @@ std::string NativeSeparators(std::string path) {
 os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              const std::vector<std::string>& arguments, os::TChildStdout stdoutKind,
                              os::TArgumentText text) {
-  return os::RunChild(KESTOVAR_BINARY, arguments, workDir.string(), stdoutKind, text);
+  return os::RunChild(KestovarBinary(), arguments, workDir.string(), stdoutKind, text);
 }
 
 os::TChildResult RunKestovarWithoutPrivileges(const std::filesystem::path& workDir,
                                               const std::vector<std::string>& arguments) {
   if (!os::ChildDropsPrivileges())
-    return os::RunChildWithoutPrivileges(KESTOVAR_BINARY, arguments, workDir.string());
+    return os::RunChildWithoutPrivileges(KestovarBinary(), arguments, workDir.string());
   // The build folder may lie where the unprivileged user cannot reach it; a copy in a
   // folder everyone may enter, made once, is the same program.
   static const TTempDir copyFolder;
   static const std::filesystem::path copy = [] {
     namespace fs = std::filesystem;
-    const fs::path to = copyFolder.Path() / fs::path(KESTOVAR_BINARY).filename();
-    fs::copy_file(KESTOVAR_BINARY, to);
+    const fs::path to = copyFolder.Path() / fs::path(KestovarBinary()).filename();
+    fs::copy_file(KestovarBinary(), to);
     fs::permissions(copyFolder.Path(), fs::perms(0755));
     fs::permissions(to, fs::perms(0755));
     return to;

@@ -97,7 +97,8 @@ std::vector<TSafeNameRow> SafeNameRows();
 // cases whose point is a separator, not which character it is.
 std::string NativeSeparators(std::string path);
 
-// The path of the built tool.
+// The path of the built tool, or of the copy that KESTOVAR_TEST_BINARY names (and
+// KESTOVAR_TEST_HOLD_PAIR for the helper that holds a pair).
 std::string KestovarBinary();
 
 // The built tool, run in `workDir`.
