@@ -13,7 +13,7 @@ name=$2
 skipped=77
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "not run as root: the ordinary run of $name already has the read-only attribute bind"
+  echo "not run as root: the read-only attribute already binds the ordinary run of $name"
   exit $skipped
 fi
 if command -v setpriv >/dev/null 2>&1; then
@@ -30,7 +30,8 @@ wineserver=$(dirname "$wine")/wineserver
 # In /tmp, which every user may enter, whatever TMPDIR says.
 work=$(mktemp -d /tmp/kestovar-unprivileged.XXXXXX)
 home=$work/home
-# The unprivileged user's own: its Wine prefix and, in it, its temporary folder.
+# A command as user 65534, with a home and a Wine prefix of its own; the prefix holds the
+# temporary folder the test works in.
 as_user() {
   # shellcheck disable=SC2086 # the command that becomes the user is several words
   $become env HOME="$home" WINEPREFIX="$home/prefix" WINEDEBUG=-all "$@"
@@ -40,8 +41,10 @@ cleanup() {
   if [ -d "$home/prefix" ]; then
     # The server's folder is named after the prefix's device and inode, in a folder of the
     # user's in /tmp (a fixed one, or one made afresh as Debian's Wine does).
-    # shellcheck disable=SC2046 # two numbers
-    server=$(printf 'server-%x-%x' $(stat -c '%d %i' "$home/prefix"))
+    server=$(stat -c '%d %i' "$home/prefix" | {
+      read -r device inode
+      printf 'server-%x-%x' "$device" "$inode"
+    })
     as_user "$wineserver" -k 2>/dev/null || true
     for folder in /tmp/.wine-65534/"$server" /tmp/wine-*/"$server"; do
       if [ -d "$folder" ]; then
