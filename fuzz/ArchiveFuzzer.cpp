@@ -24,6 +24,7 @@
 
 #include "EntryNames.h"
 #include "FaultSystem.h"
+#include "LineEnd.h"
 #include "Modes.h"
 #include "Process.h"
 #include "ProgramRun.h"
@@ -56,10 +57,10 @@ bool OnlyReasons(const std::string& report, int errors) {
   for (std::size_t start = 0; start < report.size(); ++lines) {
     if (report.compare(start, 10, "Kestovar: ") != 0)
       return false;
-    const std::size_t end = report.find("\r\n", start);
+    const std::size_t end = report.find(os::LineEnd(), start);
     if (end == std::string::npos)
       return false;
-    start = end + 2;
+    start = end + std::strlen(os::LineEnd());
   }
   return lines <= errors;
 }

@@ -4,6 +4,8 @@
 
 #include "Driver.h"
 #include "Exceptions.h"
+#include "LineEnd.h"
+#include "ShownText.h"
 
 namespace {
 
@@ -14,11 +16,12 @@ constexpr const char* kFailureAddress = "00000000";
 
 std::string FailureReport(const std::string& className, const std::string& moduleName,
                           const std::string& message) {
-  std::string report = "Exception " + className + " in module " + moduleName + " at " +
-                       kFailureAddress + ".\r\n" + message;
+  const std::string lineEnd = os::LineEnd();
+  std::string report = "Exception " + className + " in module " + ShownText(moduleName) + " at " +
+                       kFailureAddress + "." + lineEnd + ShownText(message);
   if (!message.empty() && message.back() != '.')
     report += '.';
-  return report + "\r\n\r\n";
+  return report + lineEnd + lineEnd;
 }
 
 int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,

@@ -9,7 +9,8 @@
 #include "System.h"
 #include "TextOutput.h"
 
-// The report of a failure nobody caught, CR LF line ends and an empty line after it.
+// The report of a failure nobody caught, in lines with the platform's line end and an empty
+// line after it.
 std::string FailureReport(const std::string& className, const std::string& moduleName,
                           const std::string& message);
 
