@@ -40,6 +40,41 @@ TEST_F(DriverTest, FewerThanThreeArgumentsPrintBannerAndUsageOnly) {
   EXPECT_EQ(Dir(), kTwoRecordsAndRemainder);
 }
 
+// Help or the version alone is answered with status 0; in any other company, or in another
+// spelling, such an argument is one of too few or a wrong mode, as before.
+TEST_F(DriverTest, HelpAndVersionAloneAreAnsweredWithStatusZero) {
+  MakePair("", "");
+  const std::vector<std::string> usage = Concat({BannerLines(), UsageLines()});
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+    int status;
+  };
+  const std::vector<TCase> cases = {
+      {{"--help"}, usage, 0},
+      {{"-h"}, usage, 0},
+      {{"/?"}, usage, 0},
+      {{"-?"}, usage, 0},
+      {{"--version"}, BannerLines(), 0},
+      {{"", "--version", ""}, BannerLines(), 0},
+      {{"-H"}, usage, 2},
+      {{"--Help"}, usage, 2},
+      {{"-version"}, usage, 2},
+      {{"--help", "pack.img"}, usage, 2},
+      {{"--version", "-h"}, usage, 2},
+      {{"pack.img", "-h", "x"},
+       Concat({OpenedRun({"ERROR: Invalid Mode Specified"}), UsageLines()}),
+       2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const os::TChildResult result = Run(c.arguments);
+    EXPECT_EQ(test::Lines(result.Stdout), c.lines);
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.ExitCode, c.status);
+  }
+}
+
 TEST_F(DriverTest, EmptyArgumentsAreDroppedAndNotCounted) {
   MakePair("", "");
   ExpectRun(Run({"", "pack.img", "", "/D", "", "name"}),

@@ -117,6 +117,16 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
               TTextOutput& standardOutput) {
   TReportOutput out(standardOutput, system);
   PrintBanner(out);
+  // Help or the version asked for alone is what the run was for: it is done then.
+  if (arguments.size() == 1 && arguments[0].Exact) {
+    const std::string& only = arguments[0].Text;
+    if (only == "--help" || only == "-h" || only == "/?" || only == "-?") {
+      PrintUsage(out);
+      return kAllDone;
+    }
+    if (only == "--version")
+      return kAllDone;
+  }
   bool ShowUsage = true;
   // The mode is known before the archive is looked at: a create wants no file there, and
   // listing, creating and rebuilding need no name, so two arguments are enough for them.
