@@ -11,8 +11,11 @@ TConsoleOutput::TConsoleOutput(os::TSystem& system)
 
 void TConsoleOutput::WriteOut(const char* data, std::size_t count) {
   const os::TStatus status = system_.WriteStdout(data, count);
-  if (!status.Ok())
-    throw EInOutError(status.Message(), status);
+  if (status.Ok())
+    return;
+  if (os::IsClosedPipe(status))
+    throw EOutputClosed(status.Message(), status);
+  throw EInOutError(status.Message(), status);
 }
 
 void TConsoleOutput::Append(const char* data, std::size_t count) {

@@ -43,3 +43,10 @@ KESTOVAR_EXCEPTION_CLASS(EOutOfMemory);
 KESTOVAR_EXCEPTION_CLASS(EInOutError);  // standard output cannot be written
 
 #undef KESTOVAR_EXCEPTION_CLASS
+
+// Standard output is a pipe that nobody reads any more. Not a failure to report: whoever
+// closed the pipe has all the output it wanted.
+class EOutputClosed : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+};

@@ -11,7 +11,8 @@
 class TTextOutput {
  public:
   virtual ~TTextOutput() = default;
-  // Writes `text` and the platform's line end, byte for byte. A failure raises EInOutError.
+  // Writes `text` and the platform's line end, byte for byte. A failure raises EInOutError,
+  // EOutputClosed when nobody reads standard output any more.
   virtual void WriteLine(const std::string& text) = 0;
   // Writes whole lines, each already ending in the platform's line end, as WriteLine
   // would write them one by one. For a run of lines with nothing done between them, which
@@ -23,7 +24,7 @@ class TTextOutput {
          start = end + lineEnd.size())
       WriteLine(std::string(lines.substr(start, end - start)));
   }
-  // Writes whatever is still held back. A failure raises EInOutError.
+  // Writes whatever is still held back. A failure raises EInOutError (or EOutputClosed).
   virtual void Flush() = 0;
 };
 

@@ -43,6 +43,11 @@ int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
     // like every other write.
     out.Flush();
     return status;
+  } catch (const EOutputClosed&) {
+    // Nobody reads the lines any more (`| head`): the run ends here, quietly. Leaving the
+    // driver has destroyed the archive, which cuts off data that no commit holds, so the
+    // pair is as the last commit left it.
+    return 1;
   } catch (const Exception& failure) {
     className = failure.ClassName();
     message = failure.Message();

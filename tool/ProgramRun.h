@@ -15,7 +15,8 @@ std::string FailureReport(const std::string& className, const std::string& modul
                           const std::string& message);
 
 // Returns the exit status: the driver's when the run reached its end and all output went
-// out, 1 after a failure nobody guarded, whose report goes to the system's standard error.
+// out, 1 after a failure nobody guarded, whose report goes to the system's standard error,
+// and 1 with no report when standard output is a pipe that nobody reads any more.
 int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments, TTextOutput& out,
                const std::string& moduleName);
 // The same for arguments that reached the program exactly as they are, as POSIX hands
