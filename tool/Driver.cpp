@@ -47,8 +47,7 @@ std::optional<TFailureCause> ExistingPairFile(os::TSystem& system, const std::st
 }
 
 // Opens the archive (creates it, in the create mode), runs the selected command and closes
-// the archive again.
-// An invalid mode (null) opens and closes the archive without a command.
+// the archive again; an invalid mode (null) runs no command in between.
 void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& arguments,
                   const TModeInfo* mode, TReportOutput& out, bool& showUsage) {
   const std::string& imgPath = arguments[0].Text;

@@ -1,5 +1,6 @@
 // Shows what an archive holds: one line per entry in directory order, then how much of the
 // IMG file the entries cover. The pair is only read.
+#include <charconv>
 #include <cstring>
 
 #include "Commands.h"
@@ -53,10 +54,7 @@ char* PutListLine(char* line, const TArchiveEntry& entry, std::string& scratch,
   line[21] = ' ';
   line[22] = ' ';
   const std::string_view name = os::TextFromName(EntryNameView(entry.Name), scratch);
-  char* text = line + 23;
-  std::memcpy(text, name.data(), name.size());
-  MarkControlBytes(text, name.size());
-  char* end = text + name.size();
+  char* end = CopyShown(line + 23, name.data(), name.size());
   std::memcpy(end, lineEnd.data(), lineEnd.size());
   return end + lineEnd.size();
 }

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
-// Replaces the control bytes among the `size` bytes at `text` in place.
-void MarkControlBytes(char* text, std::size_t size);
+// Copies the `size` bytes at `from` to `to`, each control byte as `?`; returns the end of
+// the copy. The two may not overlap.
+char* CopyShown(char* to, const char* from, std::size_t size);
 
-// `text` with its control bytes replaced.
-std::string ShownText(std::string text);
+// `text` as a line shows it.
+std::string ShownText(std::string_view text);
