@@ -44,6 +44,8 @@ bool HoldsControlBytes(const char* text, std::size_t size) {
 // text that holds one is gone through byte by byte. Marking each byte on its own, after
 // the copy, made a list of a million names half as long again.
 char* CopyShown(char* to, const char* from, std::size_t size) {
+  if (size == 0)
+    return to;  // an empty view may point nowhere, which memcpy must never be given
   std::memcpy(to, from, size);
   if (HoldsControlBytes(from, size)) {
     for (std::size_t i = 0; i < size; ++i) {
