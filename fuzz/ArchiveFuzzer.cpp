@@ -24,6 +24,8 @@
 
 #include "EntryNames.h"
 #include "FaultSystem.h"
+#include "LineEnd.h"
+#include "Modes.h"
 #include "Process.h"
 #include "ProgramRun.h"
 #include "System.h"
@@ -55,10 +57,10 @@ bool OnlyReasons(const std::string& report, int errors) {
   for (std::size_t start = 0; start < report.size(); ++lines) {
     if (report.compare(start, 10, "Kestovar: ") != 0)
       return false;
-    const std::size_t end = report.find("\r\n", start);
+    const std::size_t end = report.find(os::LineEnd(), start);
     if (end == std::string::npos)
       return false;
-    start = end + 2;
+    start = end + std::strlen(os::LineEnd());
   }
   return lines <= errors;
 }
@@ -108,49 +110,50 @@ enum class TEffect {
   Rebuilds,   // the same records with the same data, the IMG file packed; or nothing
 };
 
-struct TModeRule {
-  char letter;  // after '/' or '-', in lower case
-  const char* name;
+// What a run may do, and what to call it in a finding.
+struct TRunRule {
+  std::string name;
   TEffect effect;
-  bool needsName;  // runs only with a third argument
 };
 
-// The modes the program knows, by what they may change; a new mode is one more row.
-constexpr TModeRule kModeRules[] = {
-    {'a', "add", TEffect::Appends, true},     {'x', "extract", TEffect::ReadsOnly, true},
-    {'d', "delete", TEffect::Removes, true},  {'l', "list", TEffect::ReadsOnly, false},
-    {'n', "create", TEffect::Creates, false}, {'r', "rebuild", TEffect::Rebuilds, false},
-};
-
-// A rebuild with anything after its mode is refused before it changes anything.
-constexpr TModeRule kRebuildRefused = {'r', "a rebuild with further arguments", TEffect::ReadsOnly,
-                                       false};
-
-constexpr TModeRule kInvalidMode = {'\0', "an invalid mode", TEffect::ReadsOnly, true};
-constexpr TModeRule kTooFewArguments = {'\0', "a run with too few arguments", TEffect::ReadsOnly,
-                                        true};
-
-// The rule for the command line as the program received it: the IMG file's path, the mode,
-// then, for the modes that need a name, at least one more argument before anything is
-// opened. Letter case is ignored in ASCII only, as the program does.
-const TModeRule& RuleFor(const std::vector<std::string>& arguments) {
-  if (arguments.size() < 2)
-    return kTooFewArguments;
-  const TModeRule* found = &kInvalidMode;
-  const std::string& mode = arguments[1];
-  if (mode.size() == 2 && (mode[0] == '/' || mode[0] == '-')) {
-    const char letter =
-        mode[1] >= 'A' && mode[1] <= 'Z' ? static_cast<char>(mode[1] - 'A' + 'a') : mode[1];
-    for (const TModeRule& rule : kModeRules) {
-      if (rule.letter == letter)
-        found = &rule;
-    }
+// A mode that writes may change the pair in its own way; one that the table says only
+// reads must leave it as it was, which checks that claim too.
+TEffect EffectOf(const TModeInfo& mode) {
+  if (!mode.Writes)
+    return TEffect::ReadsOnly;
+  switch (mode.Id) {
+    case TMode::Add:
+      return TEffect::Appends;
+    case TMode::Delete:
+      return TEffect::Removes;
+    case TMode::Create:
+      return TEffect::Creates;
+    case TMode::Rebuild:
+      return TEffect::Rebuilds;
+    case TMode::Extract:
+    case TMode::List:
+      break;
   }
-  if (arguments.size() < 3 && found->needsName)
-    return kTooFewArguments;
-  if (found->effect == TEffect::Rebuilds && arguments.size() > 2)
-    return kRebuildRefused;
-  return *found;
+  return TEffect::ReadsOnly;
+}
+
+// The rule for the command line as the program received it, by the program's own table
+// of modes: the IMG file's path, the mode, then, for the modes that need a name, at least
+// one more argument before anything is opened. A mode that takes no names refuses any
+// further argument before it changes anything.
+TRunRule RuleFor(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2)
+    return {"a run with too few arguments", TEffect::ReadsOnly};
+  const TModeInfo* mode = ModeOf(arguments[1]);
+  if (mode == nullptr)
+    return {arguments.size() < 3 ? "a run with too few arguments" : "an invalid mode",
+            TEffect::ReadsOnly};
+  const std::string name = std::string("mode /") + mode->Letter;
+  if (arguments.size() < 3 && !mode->TwoAreEnough)
+    return {name + " with too few arguments", TEffect::ReadsOnly};
+  if (mode->FirstName == 0 && arguments.size() > 2)
+    return {name + " with further arguments", TEffect::ReadsOnly};
+  return {name, EffectOf(*mode)};
 }
 
 // The list the program gets from a command line holding `words`: each one handed over as a
@@ -200,9 +203,9 @@ std::string EntryData(const std::string& img, const std::string& dir, std::size_
              : img.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(length));
 }
 
-[[noreturn]] void Fail(const TModeRule& rule, const char* broken,
+[[noreturn]] void Fail(const TRunRule& rule, const char* broken,
                        const std::vector<std::string>& arguments, const std::string& report) {
-  std::fprintf(stderr, "kestovar_archive_fuzzer: %s: %s\n", rule.name, broken);
+  std::fprintf(stderr, "kestovar_archive_fuzzer: %s: %s\n", rule.name.c_str(), broken);
   std::fprintf(stderr, "  %zu arguments, the mode argument ", arguments.size());
   if (arguments.size() > 1)
     std::fprintf(stderr, "\"%s\"\n", Printable(arguments[1]).c_str());
@@ -251,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     words.push_back(name);
   }
   const std::vector<std::string> arguments = AsCommandLine(words);
-  const TModeRule& rule = RuleFor(arguments);
+  const TRunRule rule = RuleFor(arguments);
 
   TStatusOutput out;
   test::TFaultSystem system(os::PlatformSystem());  // never armed: it only keeps the report

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Exceptions.h"
+#include "LineEnd.h"
 #include "NameText.h"
 #include "TextOutput.h"
 
@@ -10,8 +11,11 @@ TConsoleOutput::TConsoleOutput(os::TSystem& system)
 
 void TConsoleOutput::WriteOut(const char* data, std::size_t count) {
   const os::TStatus status = system_.WriteStdout(data, count);
-  if (!status.Ok())
-    throw EInOutError(status.Message(), status);
+  if (status.Ok())
+    return;
+  if (os::IsClosedPipe(status))
+    throw EOutputClosed(status.Message(), status);
+  throw EInOutError(status.Message(), status);
 }
 
 void TConsoleOutput::Append(const char* data, std::size_t count) {
@@ -33,12 +37,12 @@ void TConsoleOutput::WriteLine(const std::string& text) {
   if (lineByLine_) {
     // A console takes each line whole, so that no character is cut in two.
     line_.assign(bytes);
-    line_ += "\r\n";
+    line_ += os::LineEnd();
     WriteOut(line_.data(), line_.size());
     return;
   }
   Append(bytes.data(), bytes.size());
-  Append("\r\n", 2);
+  Append(os::LineEnd(), std::strlen(os::LineEnd()));
 }
 
 void TConsoleOutput::WriteLines(std::string_view text) {

@@ -45,6 +45,13 @@ KESTOVAR_EXCEPTION_CLASS(EInOutError);  // standard output cannot be written
 
 #undef KESTOVAR_EXCEPTION_CLASS
 
+// Standard output is a pipe that nobody reads any more. Not a failure to report: whoever
+// closed the pipe has all the output it wanted.
+class EOutputClosed : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+};
+
 // Raises the failure of a system operation as the class its operation stands for, in the
 // table above. Every failure of a file operation goes through here; the status already
 // names the file.

@@ -432,6 +432,10 @@ TSystem& PlatformSystem() {
   return system;
 }
 
+bool IsClosedPipe(const TStatus& status) {
+  return status.Code() == EPIPE;
+}
+
 const char* PathSeparators() {
   return "/";
 }

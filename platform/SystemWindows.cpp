@@ -430,6 +430,10 @@ TSystem& PlatformSystem() {
   return system;
 }
 
+bool IsClosedPipe(const TStatus& status) {
+  return status.Code() == ERROR_NO_DATA || status.Code() == ERROR_BROKEN_PIPE;
+}
+
 const char* PathSeparators() {
   return "\\/:";
 }

@@ -5,23 +5,26 @@
 #include <string>
 #include <string_view>
 
+#include "LineEnd.h"
 #include "System.h"
 
 class TTextOutput {
  public:
   virtual ~TTextOutput() = default;
-  // Writes `text` and a CR LF, byte for byte. A failure raises EInOutError.
+  // Writes `text` and the platform's line end, byte for byte. A failure raises EInOutError,
+  // EOutputClosed when nobody reads standard output any more.
   virtual void WriteLine(const std::string& text) = 0;
-  // Writes whole lines, each already ending in CR LF, as WriteLine would write them one
-  // by one. For a run of lines with nothing done between them, which an output may pass
-  // on in fewer, larger writes.
+  // Writes whole lines, each already ending in the platform's line end, as WriteLine
+  // would write them one by one. For a run of lines with nothing done between them, which
+  // an output may pass on in fewer, larger writes.
   virtual void WriteLines(std::string_view lines) {
+    const std::string_view lineEnd = os::LineEnd();
     std::size_t start = 0;
-    for (std::size_t end; (end = lines.find("\r\n", start)) != std::string_view::npos;
-         start = end + 2)
+    for (std::size_t end; (end = lines.find(lineEnd, start)) != std::string_view::npos;
+         start = end + lineEnd.size())
       WriteLine(std::string(lines.substr(start, end - start)));
   }
-  // Writes whatever is still held back. A failure raises EInOutError.
+  // Writes whatever is still held back. A failure raises EInOutError (or EOutputClosed).
   virtual void Flush() = 0;
 };
 

@@ -1,5 +1,6 @@
 // POSIX file names are bytes, and so are the names stored in an archive and the report
 // lines: nothing is converted.
+#include "LineEnd.h"
 #include "NameText.h"
 
 namespace os {
@@ -15,6 +16,10 @@ std::string_view TextFromName(std::string_view name, std::string&) {
 
 std::string TextFromLocalBytes(std::string_view bytes) {
   return std::string(bytes);
+}
+
+const char* LineEnd() {
+  return "\n";
 }
 
 std::string_view StdoutBytes(std::string_view line, bool, std::string&) {

@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 
+#include "LineEnd.h"
 #include "NameText.h"
 #include "WindowsText.h"
 
@@ -145,6 +146,10 @@ std::string TextFromLocalBytes(std::string_view bytes) {
   if (IsAscii(bytes) || Utf16FromText(bytes, wide))
     return std::string(bytes);
   return TextFromUtf16(FromCodePage(CP_ACP, bytes));
+}
+
+const char* LineEnd() {
+  return "\r\n";
 }
 
 std::string_view StdoutBytes(std::string_view line, bool console, std::string& scratch) {

@@ -40,6 +40,41 @@ TEST_F(DriverTest, FewerThanThreeArgumentsPrintBannerAndUsageOnly) {
   EXPECT_EQ(Dir(), kTwoRecordsAndRemainder);
 }
 
+// Help or the version alone is answered with status 0; in any other company, or in another
+// spelling, such an argument is one of too few or a wrong mode, as before.
+TEST_F(DriverTest, HelpAndVersionAloneAreAnsweredWithStatusZero) {
+  MakePair("", "");
+  const std::vector<std::string> usage = Concat({BannerLines(), UsageLines()});
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+    int status;
+  };
+  const std::vector<TCase> cases = {
+      {{"--help"}, usage, 0},
+      {{"-h"}, usage, 0},
+      {{"/?"}, usage, 0},
+      {{"-?"}, usage, 0},
+      {{"--version"}, BannerLines(), 0},
+      {{"", "--version", ""}, BannerLines(), 0},
+      {{"-H"}, usage, 2},
+      {{"--Help"}, usage, 2},
+      {{"-version"}, usage, 2},
+      {{"--help", "pack.img"}, usage, 2},
+      {{"--version", "-h"}, usage, 2},
+      {{"pack.img", "-h", "x"},
+       Concat({OpenedRun({"ERROR: Invalid Mode Specified"}), UsageLines()}),
+       2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const os::TChildResult result = Run(c.arguments);
+    EXPECT_EQ(test::Lines(result.Stdout), c.lines);
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.ExitCode, c.status);
+  }
+}
+
 TEST_F(DriverTest, EmptyArgumentsAreDroppedAndNotCounted) {
   MakePair("", "");
   ExpectRun(Run({"", "pack.img", "", "/D", "", "name"}),
@@ -184,14 +219,46 @@ TEST_F(DriverTest, EveryModeFormSelectsItsCommand) {
   }
 }
 
-TEST_F(DriverTest, ValuesArePrintedByteForByte) {
+// Every byte but a control byte, which shows as `?` so that no value can end its line.
+TEST_F(DriverTest, ValuesArePrintedByteForByteButControlBytes) {
   MakePair("", "");
   // A Windows command line cannot carry a double quote or a control character inside an
   // argument: quotes group and are removed, control characters split.
-  const std::string name = test::RunsHere(test::TOn::Windows) ? std::string("caf\xe9 %s\xff\x80")
-                                                              : "caf\xe9 \"q\" %s\x01";
+  const bool windows = test::RunsHere(test::TOn::Windows);
+  const std::string name = windows ? std::string("caf\xe9 %s\xff\x80") : "caf\xe9 \"q\" %s\x01";
+  const std::string shown = windows ? name : "caf\xe9 \"q\" %s?";
   ExpectRun(Run({"pack.img", "/d", name}),
-            OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: " + name}));
+            OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: Not Found In Archive: " + shown}));
+}
+
+// A path with a control byte shows it as `?` in its ERROR line and in the reason on
+// standard error alike. Windows allows no control character in a file name.
+TEST_F(DriverTest, PathsWithControlBytesShowMarksOnBothStreams) {
+  if (!test::RunsHere(test::TOn::Posix))
+    GTEST_SKIP() << "no control character in a Windows file name";
+  test::WriteFile(dir_ / "lone\x02ly.img", "");
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+    std::vector<std::string> why;
+  };
+  const std::vector<TCase> cases = {
+      {{"mis\nsing.img", "/l"}, RefusedRun("ERROR: Cannot Find Archive: mis?sing.img"), {}},
+      {{"lone\x02ly.img", "/l"},
+       RefusedRun("ERROR: Cannot Open Archive: lone?ly.img"),
+       {"Kestovar: lone?ly.dir: "}},
+      {{"pack.img", "/a", "to\rolong_a_name_for_an_entry.bin"},
+       OpenedRun({"SUCCESS: Add Mode Selected",
+                  "ERROR: Cannot Add File: to?olong_a_name_for_an_entry.bin"}),
+       {"Kestovar: to?olong_a_name_for_an_entry.bin: Name is longer than 24 bytes"}},
+  };
+  MakePair("", "");
+  test::WriteFile(dir_ / "to\rolong_a_name_for_an_entry.bin", "data");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(test::Shown(c.arguments[0]));
+    ExpectRun(Run(c.arguments), c.lines, c.why);
+  }
+  EXPECT_EQ(Dir(), "");
 }
 
 // A write to standard output that fails ends the run with the report and status 1.
@@ -208,8 +275,9 @@ TEST_F(DriverTest, FailedOutputIsReportedOnStandardErrorWithStatusOne) {
          std::vector<std::vector<std::string>>{{}, {"pack.img", "/d", "x"}}) {
       os::TChildResult result = Run(arguments, c.kind);
       EXPECT_EQ(result.ExitCode, 1);
-      EXPECT_EQ(result.Stderr, "Exception EInOutError in module " + module + " at 00000000.\r\n" +
-                                   c.message + "\r\n\r\n");
+      const std::string lineEnd = os::LineEnd();
+      EXPECT_EQ(result.Stderr, "Exception EInOutError in module " + module + " at 00000000." +
+                                   lineEnd + c.message + lineEnd + lineEnd);
     }
   }
   EXPECT_EQ(Dir(), "");

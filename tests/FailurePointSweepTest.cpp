@@ -496,8 +496,9 @@ TEST_F(FailurePointSweep, EveryFailedWriteOfStandardOutputEndsTheRunAndLosesNoth
       }
       ++exercised;
       EXPECT_EQ(status, 1);
-      EXPECT_EQ(system.Stderr(),
-                "Exception EInOutError in module Kestovar at 00000000.\r\nDisk full.\r\n\r\n");
+      const std::string lineEnd = os::LineEnd();
+      EXPECT_EQ(system.Stderr(), "Exception EInOutError in module Kestovar at 00000000." + lineEnd +
+                                     "Disk full." + lineEnd + lineEnd);
       std::vector<TSnapshotOutput::TLine> lines;
       for (const std::string& line : test::Lines(system.Stdout()))
         lines.push_back({line, std::nullopt});

@@ -5,8 +5,9 @@
 #   CONFIG     build configuration            WORK    scratch folder for the archive
 #   EXE        program file name (Kestovar or Kestovar.exe)
 #   MAN_PAGE   ON when a man page must be installed
+#   LINE_END   CRLF or LF: how the program ends its lines on its platform
 #   EMULATOR   optional: runs the program when it was cross-built
-foreach(var BUILD_DIR PREFIX WORK EXE)
+foreach(var BUILD_DIR PREFIX WORK EXE LINE_END)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} not given")
   endif()
@@ -62,12 +63,17 @@ execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/${EXE}" pack.img /a hello.txt
                 OUTPUT_FILE "${WORK}/stdout" ERROR_FILE "${WORK}/stderr")
 file(READ "${WORK}/stdout" out HEX)
 file(READ "${WORK}/stderr" err)
-set(head "\r\nVYX Command Line IMG Editing Tool 1.0\r\n")
-set(tail "\r\nProgram Status\r\n--------------\r\n\r\n"
-         "SUCCESS: Archive Opened Successfully\r\n"
-         "SUCCESS: Add Mode Selected\r\n"
-         "SUCCESS: Added To Archive: hello.txt\r\n"
-         "SUCCESS: Archive Closed Successfully\r\n\r\n")
+if(LINE_END STREQUAL "CRLF")
+  set(n "\r\n")
+else()
+  set(n "\n")
+endif()
+set(head "${n}VYX Command Line IMG Editing Tool 1.0${n}")
+set(tail "${n}Program Status${n}--------------${n}${n}"
+         "SUCCESS: Archive Opened Successfully${n}"
+         "SUCCESS: Add Mode Selected${n}"
+         "SUCCESS: Added To Archive: hello.txt${n}"
+         "SUCCESS: Archive Closed Successfully${n}${n}")
 string(CONCAT tail ${tail})
 string(HEX "${head}" head)
 string(HEX "${tail}" tail)

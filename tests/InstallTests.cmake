@@ -2,14 +2,16 @@
 # they need no shell.
 if(WIN32)
   set(manPage OFF)
+  set(lineEnd CRLF)
 else()
   set(manPage ON)
+  set(lineEnd LF)
 endif()
 add_test(NAME Install.InstalledProgramRuns
          COMMAND "${CMAKE_COMMAND}" -DBUILD_DIR=${PROJECT_BINARY_DIR} -DCONFIG=$<CONFIG>
                  -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check/prefix
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install-check/work
-                 -DEXE=$<TARGET_FILE_NAME:Kestovar> -DMAN_PAGE=${manPage}
+                 -DEXE=$<TARGET_FILE_NAME:Kestovar> -DMAN_PAGE=${manPage} -DLINE_END=${lineEnd}
                  "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/InstallCheck.cmake)
 

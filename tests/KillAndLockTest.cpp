@@ -217,8 +217,10 @@ TEST_F(LockTest, SecondRunOnAHeldPairCannotOpenItAndChangesNothing) {
   held += holder.ReadStdoutToEnd();
   // The missing files make the first run end with status 2; b.bin was added all the same.
   EXPECT_EQ(holder.Wait(), 2);
-  EXPECT_NE(held.find("SUCCESS: Added To Archive: b.bin\r\n"), std::string::npos);
-  EXPECT_NE(held.find("SUCCESS: Archive Closed Successfully\r\n"), std::string::npos);
+  EXPECT_NE(held.find(std::string("SUCCESS: Added To Archive: b.bin") + os::LineEnd()),
+            std::string::npos);
+  EXPECT_NE(held.find(std::string("SUCCESS: Archive Closed Successfully") + os::LineEnd()),
+            std::string::npos);
   EXPECT_EQ(Dir(), test::Record(0, 1, "a.bin") + test::Record(1, 1, "b.bin"));
 }
 

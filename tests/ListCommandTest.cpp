@@ -42,6 +42,39 @@ TEST_F(ListCommandTest, ShowsEveryEntryInDirectoryOrderAndLeavesThePairAlone) {
   EXPECT_TRUE(test::SameBytes(Dir(), dir));
 }
 
+// A stored name's control bytes show as `?`: a line feed or a carriage return in a name can
+// neither end its line nor start a line of its own, and the text shown, typed back as a
+// pattern, finds the entry it came from and no other.
+TEST_F(ListCommandTest, ControlBytesInNamesShowAsMarksThatFindTheirEntry) {
+  struct TCase {
+    std::string stored;
+    std::string line;
+  };
+  const std::vector<TCase> cases = {
+      {"line\nfeed.bin", "         0          1  line?feed.bin"},
+      {"car\rreturn.bin", "         1          1  car?return.bin"},
+      {"tab\there.bin", "         2          1  tab?here.bin"},
+      {"del\x7f.bin", "         3          1  del?.bin"},
+      {"in\x01\x1fner\n\r.bin", "         4          1  in??ner??.bin"},
+      {"plain.bin", "         5          1  plain.bin"},
+  };
+  std::string dir;
+  std::vector<std::string> all;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    dir += Record(static_cast<std::uint32_t>(i), 1, cases[i].stored);
+    all.push_back(cases[i].line);
+  }
+  MakePair(test::Pattern(cases.size() * 2048, 7), dir);
+  all.push_back(Summary(6, 6, 0));
+  ExpectRun(Run({"pack.img", "/l"}), ListRun(all));
+  for (const TCase& c : cases) {
+    const std::string shown = c.line.substr(23);
+    SCOPED_TRACE(shown);
+    ExpectRun(Run({"pack.img", "/l", shown}), ListRun({c.line, Summary(1, 6, 0)}));
+  }
+  EXPECT_EQ(Dir(), dir);
+}
+
 // Referenced: the sectors of the IMG file that at least one entry covers, each once. The
 // rest of the IMG file's sectors (its length rounded up) are unreferenced.
 TEST_F(ListCommandTest, SummaryCountsEachSectorOnceAndOnlyWithinTheImgFile) {

@@ -164,7 +164,7 @@ TEST_F(MalformedInputTest, StrayPairsAreHandledAndLoseNothing) {
        {"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: ctl",
         // A request is trimmed as a stored name is, and so is the file it writes.
         "SUCCESS: Extracted From Archive:   ctl", "SUCCESS: Extracted From Archive: CAF\xe9.BIN",
-        "ERROR: Not Found In Archive: CAF\xc9.BIN", "SUCCESS: Extracted From Archive: X\x7f\xff"},
+        "ERROR: Not Found In Archive: CAF\xc9.BIN", "SUCCESS: Extracted From Archive: X?\xff"},
        img,
        odd,
        {{"ctl", sector0},

@@ -153,7 +153,7 @@ TEST_F(NameListsExpandTest, AFailedReadMakesTheListUnreadable) {
   EXPECT_EQ(Expand({"pack.img", "/a", "@" + list, "c.bin"}, 2),
             (std::vector<std::string>{"pack.img", "/a", "c.bin"}));
   EXPECT_TRUE(system_.Fired());
-  EXPECT_EQ(memory_.Text, "ERROR: File Not Found: @" + list + "\r\n");
+  EXPECT_EQ(memory_.Text, "ERROR: File Not Found: @" + list + os::LineEnd());
   EXPECT_TRUE(test::LinesStartWith(system_.Stderr(), {"Kestovar: " + list + ": "}))
       << system_.Stderr();
   EXPECT_TRUE(out_.ReportedError());

@@ -16,6 +16,7 @@
 #include "FileWildcards.h"
 #include "NameText.h"
 #include "PathRules.h"
+#include "ShownText.h"
 #include "TestSupport.h"
 #include "VyxArchive.h"
 
@@ -247,6 +248,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A pattern is trimmed like a request but never cut: it is not stored, and a `*` after
 // the 24th byte still counts.
+// Every control byte shows as `?` wherever it stands, in texts of every length a name or a
+// short path has (the bytes are looked at eight at a time, the last eight overlapping), and
+// no other byte changes.
+TEST(ShownTextTest, MarksEveryControlByteAndNothingElse) {
+  const std::string controls("\x00\x01\x09\x0a\x0d\x1f\x7f", 7);
+  const std::string others("\x20\x41\x7e\x80\x9f\xa0\xff", 7);
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (std::size_t k = 0; k < controls.size(); ++k) {
+        // Around the byte looked at, bytes that are no control bytes, the highest included.
+        std::string text(length, others[(at + k) % others.size()]);
+        std::string shown = text;
+        text[at] = controls[k];
+        shown[at] = '?';
+        ASSERT_EQ(ShownText(text), shown)
+            << "length " << length << ", byte " << int(controls[k]) << " at " << at;
+      }
+    }
+    for (char other : others)
+      EXPECT_EQ(ShownText(std::string(length, other)), std::string(length, other));
+  }
+  EXPECT_EQ(ShownText(""), "");
+}
+
 TEST(PatternTextTest, IsTrimmedButNotCut) {
   EXPECT_TRUE(IsNamePattern("*.bin"));
   EXPECT_TRUE(IsNamePattern("model?"));

@@ -141,7 +141,7 @@ TEST(UnsafeNameTest, NamesThatCouldLeaveTheTargetFolderAreNeverWritten) {
               WithModeLine("SUCCESS: Extract Mode Selected",
                            {(c.safe ? "SUCCESS: Extracted From Archive: "
                                     : "ERROR: Unsafe Name In Archive: ") +
-                            c.name}));
+                            test::Shown(c.name)}));
     std::set<std::string> expected = before;
     if (c.safe) {
       expected.insert("work/out/" + c.name);

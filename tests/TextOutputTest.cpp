@@ -9,6 +9,7 @@
 #include "ChildProcess.h"
 #include "ForwardingSystem.h"
 #include "LineBlock.h"
+#include "LineEnd.h"
 #include "TextOutput.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(TextOutputTest, LinesWrittenTogetherLeaveAsTheSameBytesInWholeBuffers) {
     }
     for (std::size_t i = 0; i < c.lengths.size(); ++i) {
       const std::string line = Line(c.lengths[i], static_cast<char>('c' + i));
-      block += line + "\r\n";
+      block += line + os::LineEnd();
       oneByOneOut.WriteLine(line);
     }
     togetherOut.WriteLines(block);
@@ -94,8 +95,9 @@ TEST(TextOutputTest, LineBlocksLeaveAsTheSameBytesAsLineByLine) {
       const std::string text = Line(i % (kLongest - 1), static_cast<char>('a' + i % 26));
       char* line = lines.Next();
       std::memcpy(line, text.data(), text.size());
-      std::memcpy(line + text.size(), "\r\n", 2);
-      lines.Done(line + text.size() + 2);
+      const std::string lineEnd = os::LineEnd();
+      std::memcpy(line + text.size(), lineEnd.data(), lineEnd.size());
+      lines.Done(line + text.size() + lineEnd.size());
       oneByOneOut.WriteLine(text);
     }
     lines.Flush();
@@ -129,14 +131,15 @@ TEST(TextOutputTest, AConsoleGetsWholeLinesOfTextAndARedirectionTheCodePage) {
     TConsoleOutput out(system);
     out.WriteLine(text);
     out.Flush();
+    const std::string lineEnd = os::LineEnd();
     if (console) {
-      EXPECT_EQ(system.writes, std::vector<std::size_t>{text.size() + 2});
-      EXPECT_EQ(system.Stdout(), text + "\r\n");
+      EXPECT_EQ(system.writes, std::vector<std::size_t>{text.size() + lineEnd.size()});
+      EXPECT_EQ(system.Stdout(), text + lineEnd);
     } else if (!windows) {
-      EXPECT_EQ(system.Stdout(), text + "\r\n");
+      EXPECT_EQ(system.Stdout(), text + lineEnd);
     } else {
       // Five letters, each one byte in the code page (or `?` where it lacks them).
-      EXPECT_EQ(system.Stdout().size(), 290u + 5 + 2);
+      EXPECT_EQ(system.Stdout().size(), 290u + 5 + lineEnd.size());
       EXPECT_EQ(system.Stdout().compare(0, 290, Line(290, 'x')), 0);
     }
   }

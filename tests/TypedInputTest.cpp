@@ -92,7 +92,8 @@ TEST_F(TypedInputTest, AddRefusesANameThatWouldNotReadBackTheSame) {
     test::WriteFile(dir_ / c.name, "data");
     const std::vector<std::string> lines = {
         "SUCCESS: Add Mode Selected",
-        (c.stored ? "SUCCESS: Added To Archive: " : "ERROR: Cannot Add File: ") + c.name};
+        (c.stored ? "SUCCESS: Added To Archive: " : "ERROR: Cannot Add File: ") +
+            test::Shown(c.name)};
     ExpectRun(Run({"pack.img", "/a", c.name}), OpenedRun(lines),
               c.stored ? std::vector<std::string>() : std::vector<std::string>{"Kestovar: "});
     EXPECT_EQ(Dir(), Record(0, 0, "keep.bin") + (c.stored ? Record(0, 1, c.name) : ""));
@@ -188,18 +189,18 @@ TEST_F(TypedInputTest, ExtractionWritesOnlyInsideItsTargetFolder) {
   fs::create_directories(dir_.Path() / "work" / "out");
   struct TCase {
     std::string typed;
-    std::string shown;    // the line shows the requested name untrimmed
+    std::string shown;    // the line shows the requested name untrimmed, control bytes as `?`
     std::string written;  // empty: refused
     TOn on = TOn::Both;
   };
   const std::vector<TCase> cases = test::RowsHere<TCase>({
-      {"name.bin\r", "name.bin\r", "name.bin"},
+      {"name.bin\r", "name.bin?", "name.bin"},
       {" name.bin", " name.bin", "name.bin"},
       {"   ", "   ", ""},
       {"..", "..", ""},
       {".", ".", ""},
       {test::NativeSeparators("sub/.."), "..", ""},
-      {"\t\r", "\t\r", ""},
+      {"\t\r", "??", ""},
       {"CON", "CON", "", TOn::Windows},
       {"nul.bin", "nul.bin", "", TOn::Windows},
   });
@@ -211,8 +212,9 @@ TEST_F(TypedInputTest, ExtractionWritesOnlyInsideItsTargetFolder) {
     // The reason names the argument as typed, whose name part may be empty.
     ExpectRun(Run({"pack.img", "/x", test::NativeSeparators("work/out"), c.typed}),
               OpenedRun({"SUCCESS: Extract Mode Selected", line + c.shown}),
-              c.written.empty() ? std::vector<std::string>{"Kestovar: " + c.typed + ": "}
-                                : std::vector<std::string>());
+              c.written.empty()
+                  ? std::vector<std::string>{"Kestovar: " + test::Shown(c.typed) + ": "}
+                  : std::vector<std::string>());
     std::set<std::string> expected = before;
     if (!c.written.empty())
       expected.insert("work/out/" + c.written);

@@ -35,7 +35,7 @@ TEST_F(WindowsTest, CommandLineIsSplitAtBlanksWithQuotesGrouping) {
       {"a\tb\x01"
        "c\"\"",
        {"a", "b", "c"}},         // control characters split
-      {"\"a\tb\"", {"a\tb"}},    // but not between quotes
+      {"\"a\tb\"", {"a\tb"}},    // but not between quotes; the line shows the tab as `?`
       {"a\\\"b c\"", {"b c"}},   // no escape: the backslash stays and separates the name
       {"\"open x", {"open x"}},  // an unclosed quote runs to the end
       {"*.txt", {"*.txt"}},      // no wildcard expansion
@@ -44,7 +44,7 @@ TEST_F(WindowsTest, CommandLineIsSplitAtBlanksWithQuotesGrouping) {
     SCOPED_TRACE(c.commandLinePart);
     std::vector<std::string> lines = {"SUCCESS: Delete Mode Selected"};
     for (const std::string& name : c.names)
-      lines.push_back("ERROR: Not Found In Archive: " + name);
+      lines.push_back("ERROR: Not Found In Archive: " + test::Shown(name));
     ExpectRun(Run({"pack.img", "/d", c.commandLinePart}), OpenedRun(lines));
   }
 }

@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "DirPath.h"
+#include "Modes.h"
 #include "NameLists.h"
 #include "Report.h"
 #include "VyxArchive.h"
@@ -28,125 +29,12 @@ void PrintStatusHeader(TTextOutput& out) {
 void PrintUsage(TTextOutput& out) {
   out.WriteLine("Usage Instructions");
   out.WriteLine("------------------");
-  out.WriteLine("");
-  out.WriteLine("  Add File:");
-  out.WriteLine("    Usage: Kestovar <IMG-FILE> /a <FILENAME> [ <FILENAME> ... ]");
-  out.WriteLine("");
-  out.WriteLine("  Extract File:");
-  out.WriteLine("    Usage: Kestovar <IMG-FILE> /x <EXTRACT-DIR> <FILENAME>  [ <FILENAME> ... ]");
-  out.WriteLine("");
-  out.WriteLine("  Delete File:");
-  out.WriteLine("    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]");
-  // Scripts read the eleven lines above; the modes added since come after them.
-  out.WriteLine("");
-  out.WriteLine("  List Files:");
-  out.WriteLine("    Usage: Kestovar <IMG-FILE> /l [ <NAME> ... ]");
-  out.WriteLine("");
-  out.WriteLine("  Create Archive:");
-  out.WriteLine("    Usage: Kestovar <IMG-FILE> /n [ <FILENAME> ... ]");
-  out.WriteLine("");
-  out.WriteLine("  Rebuild Archive:");
-  out.WriteLine("    Usage: Kestovar <IMG-FILE> /r");
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
+  // Scripts read the first eleven lines, down to delete's; the modes added since follow.
+  for (const TModeInfo& mode : Modes()) {
+    out.WriteLine("");
+    out.WriteLine(mode.UsageTitle);
+    out.WriteLine(mode.UsageLine);
   }
-  return text;
-}
-
-enum class TMode { None, Add, Extract, Delete, List, Create, Rebuild };
-
-// A slash or a hyphen and the mode's letter, in either case.
-TMode ModeOf(const std::string& argument) {
-  const std::string mode = LowerAscii(argument);
-  if (mode.size() != 2 || (mode[0] != '/' && mode[0] != '-'))
-    return TMode::None;
-  switch (mode[1]) {
-    case 'a':
-      return TMode::Add;
-    case 'x':
-      return TMode::Extract;
-    case 'd':
-      return TMode::Delete;
-    case 'l':
-      return TMode::List;
-    case 'n':
-      return TMode::Create;
-    case 'r':
-      return TMode::Rebuild;
-    default:
-      return TMode::None;
-  }
-}
-
-void AnnounceMode(TMode mode, TTextOutput& out) {
-  switch (mode) {
-    case TMode::Add:
-      out.WriteLine("SUCCESS: Add Mode Selected");
-      break;
-    case TMode::Extract:
-      out.WriteLine("SUCCESS: Extract Mode Selected");
-      break;
-    case TMode::Delete:
-      out.WriteLine("SUCCESS: Delete Mode Selected");
-      break;
-    case TMode::List:
-      out.WriteLine("SUCCESS: List Mode Selected");
-      break;
-    case TMode::Create:
-      out.WriteLine("SUCCESS: Create Mode Selected");
-      break;
-    case TMode::Rebuild:
-      out.WriteLine("SUCCESS: Rebuild Mode Selected");
-      break;
-    case TMode::None:
-      out.WriteLine("ERROR: Invalid Mode Specified");
-      break;
-  }
-}
-
-void RunCommand(TMode mode, TCommandContext& context) {
-  switch (mode) {
-    case TMode::Add:
-    case TMode::Create:  // a new archive gets its files as an add puts them in
-      RunAddCommand(context);
-      break;
-    case TMode::Extract:
-      RunExtractCommand(context);
-      break;
-    case TMode::Delete:
-      RunDeleteCommand(context);
-      break;
-    case TMode::List:
-      RunListCommand(context);
-      break;
-    case TMode::Rebuild:
-      RunRebuildCommand(context);
-      break;
-    case TMode::None:
-      break;
-  }
-}
-
-// Where the file or name arguments of a mode start, the arguments a list may stand among:
-// extract's folder comes first and is never a list, and rebuild takes no names.
-std::size_t FirstFileOrNameArgument(TMode mode, std::size_t count) {
-  switch (mode) {
-    case TMode::Add:
-    case TMode::Create:
-    case TMode::Delete:
-    case TMode::List:
-      return 2;
-    case TMode::Extract:
-      return 3;
-    case TMode::Rebuild:
-    case TMode::None:
-      break;
-  }
-  return count;
 }
 
 // Why a create is refused before anything is written: a pair file already there.
@@ -159,19 +47,20 @@ std::optional<TFailureCause> ExistingPairFile(os::TSystem& system, const std::st
 }
 
 // Opens the archive (creates it, in the create mode), runs the selected command and closes
-// the archive again.
-void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& arguments, TMode mode,
-                  TReportOutput& out, bool& showUsage) {
+// the archive again; an invalid mode (null) runs no command in between.
+void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+                  const TModeInfo* mode, TReportOutput& out, bool& showUsage) {
   const std::string& imgPath = arguments[0].Text;
-  const std::string refusedLine = mode == TMode::Create ? "ERROR: Cannot Create Archive: " + imgPath
-                                                        : "ERROR: Cannot Find Archive: " + imgPath;
+  const bool create = mode != nullptr && mode->Id == TMode::Create;
+  const std::string refusedLine = create ? "ERROR: Cannot Create Archive: " + imgPath
+                                         : "ERROR: Cannot Find Archive: " + imgPath;
   if (!arguments[0].Exact) {
     out.WriteFailure(refusedLine, {imgPath, kNotWholeText});
     out.WriteLine("");
     return;
   }
   std::unique_ptr<TVYX3Archive> archive;
-  if (mode == TMode::Create) {
+  if (create) {
     // Neither file of the pair may be there: an existing pair is never even opened. The
     // exclusive create then also refuses a file that appears meanwhile.
     std::optional<TFailureCause> failure = ExistingPairFile(system, imgPath);
@@ -192,10 +81,10 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
       out.WriteLine("");
       return;
     }
-    // Listing and extracting only read: they share the pair with other readers, and a mode
-    // that is no mode does nothing.
-    const bool writes = mode == TMode::Add || mode == TMode::Delete || mode == TMode::Rebuild;
-    const TArchiveAccess access = writes ? TArchiveAccess::Write : TArchiveAccess::Read;
+    // A mode that only reads shares the pair with other readers; one that is no mode does
+    // nothing, so it only reads too.
+    const TArchiveAccess access =
+        mode != nullptr && mode->Writes ? TArchiveAccess::Write : TArchiveAccess::Read;
     const std::optional<TFailureCause> failure = GuardedStep(
         imgPath, [&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, access); });
     if (failure) {
@@ -205,20 +94,22 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     }
     out.WriteLine("SUCCESS: Archive Opened Successfully");
   }
-  if (mode == TMode::None && !arguments[1].Exact)
+  if (mode == nullptr && !arguments[1].Exact)
     out.WriteFailure("ERROR: Invalid Mode Specified", {arguments[1].Text, kNotWholeText});
   else
-    AnnounceMode(mode, out);
+    out.WriteLine(mode != nullptr ? mode->SelectedLine : "ERROR: Invalid Mode Specified");
   // Lists are read once the mode is known, so their lines come before the command's. Without
   // a list the command works on the arguments as they came: no copy of ten thousand names.
-  const std::size_t first = FirstFileOrNameArgument(mode, arguments.size());
+  const std::size_t first =
+      mode != nullptr && mode->FirstName != 0 ? mode->FirstName : arguments.size();
   std::vector<os::TArgument> expanded;
   const bool lists = HasNameList(arguments, first);
   if (lists)
     expanded = ExpandNameLists(system, arguments, first, out);
   TCommandContext context{system,           *archive, lists ? expanded : arguments,
                           arguments.size(), out,      showUsage};
-  RunCommand(mode, context);
+  if (mode != nullptr)
+    mode->Run(context);
   archive.reset();
   out.WriteLine("SUCCESS: Archive Closed Successfully");
   out.WriteLine("");
@@ -230,11 +121,21 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
               TTextOutput& standardOutput) {
   TReportOutput out(standardOutput, system);
   PrintBanner(out);
+  // Help or the version asked for alone is what the run was for: it is done then.
+  if (arguments.size() == 1 && arguments[0].Exact) {
+    const std::string& only = arguments[0].Text;
+    if (only == "--help" || only == "-h" || only == "/?" || only == "-?") {
+      PrintUsage(out);
+      return kAllDone;
+    }
+    if (only == "--version")
+      return kAllDone;
+  }
   bool ShowUsage = true;
   // The mode is known before the archive is looked at: a create wants no file there, and
   // listing, creating and rebuilding need no name, so two arguments are enough for them.
-  const TMode mode = arguments.size() >= 2 ? ModeOf(arguments[1].Text) : TMode::None;
-  const bool twoAreEnough = mode == TMode::List || mode == TMode::Create || mode == TMode::Rebuild;
+  const TModeInfo* mode = arguments.size() >= 2 ? ModeOf(arguments[1].Text) : nullptr;
+  const bool twoAreEnough = mode != nullptr && mode->TwoAreEnough;
   if (arguments.size() >= 3 || (arguments.size() == 2 && twoAreEnough)) {
     PrintStatusHeader(out);
     RunOnArchive(system, arguments, mode, out, ShowUsage);

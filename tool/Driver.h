@@ -9,8 +9,9 @@
 #include "TextOutput.h"
 
 // The exit statuses of a run that reached its end: everything asked was done (or nothing
-// was asked: no argument at all only shows the usage), or an ERROR line was printed or the
-// arguments were incomplete or wrong. A failure nobody guards ends the run with status 1.
+// was asked: no argument at all only shows the usage; --help, -h, -? or /? alone shows it
+// too, --version alone the banner), or an ERROR line was printed or the arguments were
+// incomplete or wrong. A failure nobody guards ends the run with status 1.
 constexpr int kAllDone = 0;
 constexpr int kNotAllDone = 2;
 

@@ -10,7 +10,7 @@
 
 class TLineBlock {
  public:
-  // Lines may be at most `longestLine` bytes, CR LF included.
+  // Lines may be at most `longestLine` bytes, the line end included.
   TLineBlock(TTextOutput& out, std::size_t longestLine);
   // Room for one line: write it from the returned place on and hand its end to Done.
   char* Next() { return end_; }

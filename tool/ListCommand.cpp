@@ -1,18 +1,22 @@
 // Shows what an archive holds: one line per entry in directory order, then how much of the
 // IMG file the entries cover. The pair is only read.
+#include <charconv>
 #include <cstring>
 
 #include "Commands.h"
 #include "EntryNames.h"
 #include "LineBlock.h"
+#include "LineEnd.h"
 #include "NameText.h"
 #include "Requests.h"
 #include "SectorCoverage.h"
+#include "ShownText.h"
 
 namespace {
 
 // The longest line: two fields of 10, three blanks, a name of 24 bytes as text (three bytes
-// a character at the most, where a name is converted from its code page), CR LF.
+// a character at the most, where a name is converted from its code page), a line end of at
+// most two bytes.
 constexpr std::size_t kMaxLineLength = 10 + 1 + 10 + 2 + 3 * NameLength + 2;
 
 // The numbers 00 to 99 as two characters each. A list of a million entries formats two
@@ -41,19 +45,18 @@ void PutRightAligned(char* field, std::uint32_t value) {
 }
 
 // First sector and length in sectors, each right-aligned in 10 characters, then the name
-// and CR LF, at `line`; returns where the line ends.
-char* PutListLine(char* line, const TArchiveEntry& entry, std::string& scratch) {
+// as a line shows it and `lineEnd`, at `line`; returns where the line ends.
+char* PutListLine(char* line, const TArchiveEntry& entry, std::string& scratch,
+                  std::string_view lineEnd) {
   PutRightAligned(line, entry.Offset);
   PutRightAligned(line + 11, entry.Size);
   line[10] = ' ';
   line[21] = ' ';
   line[22] = ' ';
   const std::string_view name = os::TextFromName(EntryNameView(entry.Name), scratch);
-  std::memcpy(line + 23, name.data(), name.size());
-  char* end = line + 23 + name.size();
-  *end++ = '\r';
-  *end++ = '\n';
-  return end;
+  char* end = CopyShown(line + 23, name.data(), name.size());
+  std::memcpy(end, lineEnd.data(), lineEnd.size());
+  return end + lineEnd.size();
 }
 
 }  // namespace
@@ -85,11 +88,12 @@ void RunListCommand(TCommandContext& context) {
   const std::int64_t imgSectors = archive.ImgSectorCount();
   TSectorCoverage coverage(imgSectors);
   std::string scratch;
+  const std::string_view lineEnd = os::LineEnd();
   archive.ForEachEntry([&](const TArchiveEntry& entry) {
     coverage.Add(entry.Offset, entry.Size);
     if (!all && !listed[static_cast<std::size_t>(entry.Index)])
       return;
-    lines.Done(PutListLine(lines.Next(), entry, scratch));
+    lines.Done(PutListLine(lines.Next(), entry, scratch, lineEnd));
     ++shown;
   });
   lines.Flush();

@@ -4,6 +4,8 @@
 
 #include "Driver.h"
 #include "Exceptions.h"
+#include "LineEnd.h"
+#include "ShownText.h"
 
 namespace {
 
@@ -14,11 +16,12 @@ constexpr const char* kFailureAddress = "00000000";
 
 std::string FailureReport(const std::string& className, const std::string& moduleName,
                           const std::string& message) {
-  std::string report = "Exception " + className + " in module " + moduleName + " at " +
-                       kFailureAddress + ".\r\n" + message;
+  const std::string lineEnd = os::LineEnd();
+  std::string report = "Exception " + className + " in module " + ShownText(moduleName) + " at " +
+                       kFailureAddress + "." + lineEnd + ShownText(message);
   if (!message.empty() && message.back() != '.')
     report += '.';
-  return report + "\r\n\r\n";
+  return report + lineEnd + lineEnd;
 }
 
 int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,
@@ -40,6 +43,11 @@ int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
     // like every other write.
     out.Flush();
     return status;
+  } catch (const EOutputClosed&) {
+    // Nobody reads the lines any more (`| head`): the run ends here, quietly. Leaving the
+    // driver has destroyed the archive, which cuts off data that no commit holds, so the
+    // pair is as the last commit left it.
+    return 1;
   } catch (const Exception& failure) {
     className = failure.ClassName();
     message = failure.Message();

@@ -9,12 +9,14 @@
 #include "System.h"
 #include "TextOutput.h"
 
-// The report of a failure nobody caught, CR LF line ends and an empty line after it.
+// The report of a failure nobody caught, in lines with the platform's line end and an empty
+// line after it.
 std::string FailureReport(const std::string& className, const std::string& moduleName,
                           const std::string& message);
 
 // Returns the exit status: the driver's when the run reached its end and all output went
-// out, 1 after a failure nobody guarded, whose report goes to the system's standard error.
+// out, 1 after a failure nobody guarded, whose report goes to the system's standard error,
+// and 1 with no report when standard output is a pipe that nobody reads any more.
 int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments, TTextOutput& out,
                const std::string& moduleName);
 // The same for arguments that reached the program exactly as they are, as POSIX hands

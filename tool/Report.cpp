@@ -1,5 +1,8 @@
 #include "Report.h"
 
+#include "LineEnd.h"
+#include "ShownText.h"
+
 TFailureCause CauseOf(const Exception& failure, const std::string& subject) {
   const os::TStatus& cause = failure.Cause();
   if (cause.Ok())
@@ -10,11 +13,12 @@ TFailureCause CauseOf(const Exception& failure, const std::string& subject) {
 void TReportOutput::WriteLine(const std::string& text) {
   if (text.compare(0, 7, "ERROR: ") == 0)
     reportedError_ = true;
-  out_.WriteLine(text);
+  out_.WriteLine(ShownText(text));
 }
 
 void TReportOutput::WriteFailure(const std::string& line, const TFailureCause& cause) {
   WriteLine(line);
   out_.Flush();
-  system_.WriteStderr("Kestovar: " + cause.Subject + ": " + cause.Reason + "\r\n");
+  system_.WriteStderr("Kestovar: " + ShownText(cause.Subject) + ": " + ShownText(cause.Reason) +
+                      os::LineEnd());
 }

@@ -1,6 +1,8 @@
 // The run's report: every line goes to standard output as before, an ERROR line whose text
 // does not say why is followed by the reason on standard error, and the run remembers
-// whether anything failed, which its exit status tells a script.
+// whether anything failed, which its exit status tells a script. Every line shows the names
+// and paths it carries with their control bytes as `?` (ShownText), so no line can hold
+// more than one line.
 #pragma once
 
 #include <optional>
@@ -32,7 +34,8 @@ class TReportOutput : public TTextOutput {
  public:
   TReportOutput(TTextOutput& out, os::TSystem& system) : out_(out), system_(system) {}
   void WriteLine(const std::string& text) override;
-  // Blocks of entry lines, which are never ERROR lines.
+  // Blocks of entry lines, which are never ERROR lines; their writer has shown their names
+  // already.
   void WriteLines(std::string_view lines) override { out_.WriteLines(lines); }
   void Flush() override { out_.Flush(); }
   // An ERROR line, then "Kestovar: subject: reason" on standard error. Standard output is

@@ -16,6 +16,9 @@ enum class TChildStdout {
   Capture,  // a pipe read by the caller
   Closed,   // no standard output at all
   Full,     // a device on which every write fails for want of space
+  // A pipe whose reading end is closed before the child starts, as `| head` leaves it once
+  // head has gone: every write finds no reader.
+  ClosedPipe,
 };
 
 struct TChildResult {

@@ -50,8 +50,14 @@ TChildResult Run(const std::string& program, const std::vector<std::string>& arg
                  const std::string& workDir, TChildStdout stdoutKind, bool dropPrivileges) {
   TChildResult result;
   int outPipe[2] = {-1, -1}, errPipe[2];
-  if (stdoutKind == TChildStdout::Capture && ::pipe(outPipe) != 0)
+  const bool outputPipe =
+      stdoutKind == TChildStdout::Capture || stdoutKind == TChildStdout::ClosedPipe;
+  if (outputPipe && ::pipe(outPipe) != 0)
     return result;
+  if (stdoutKind == TChildStdout::ClosedPipe) {
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+  }
   if (::pipe(errPipe) != 0)
     return result;
   std::vector<char*> argv;
@@ -71,7 +77,7 @@ TChildResult Run(const std::string& program, const std::vector<std::string>& arg
       ::_exit(127);
     int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, 0);
-    if (stdoutKind == TChildStdout::Capture) {
+    if (outputPipe) {
       ::dup2(outPipe[1], 1);
     } else if (stdoutKind == TChildStdout::Full) {
       ::dup2(::open("/dev/full", O_WRONLY), 1);

@@ -139,6 +139,12 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
     output = MakeFullPipe(handles);
     if (output == nullptr)
       return result;
+  } else if (stdoutKind == TChildStdout::ClosedPipe) {
+    HANDLE readEnd = nullptr;
+    if (!MakeOutputPipe(readEnd, outWrite))
+      return result;
+    ::CloseHandle(readEnd);
+    output = handles.Keep(outWrite);
   }
 
   std::string commandLine = "\"" + program + "\"";

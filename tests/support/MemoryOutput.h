@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "LineEnd.h"
 #include "TextOutput.h"
 
 class TMemoryOutput : public TTextOutput {
  public:
-  void WriteLine(const std::string& text) override { Text += text + "\r\n"; }
+  void WriteLine(const std::string& text) override { Text += text + os::LineEnd(); }
   void Flush() override {}
   std::string Text;
 };

@@ -74,13 +74,15 @@ std::string Record(std::uint32_t offset, std::uint32_t size, const std::string& 
 }
 
 std::vector<std::string> Lines(const std::string& output) {
+  const std::string lineEnd = os::LineEnd();
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = output.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (std::size_t end; (end = output.find(lineEnd, start)) != std::string::npos;
+       start = end + lineEnd.size()) {
     lines.push_back(output.substr(start, end - start));
   }
   if (start != output.size())
-    lines.push_back("<no CR LF after> " + output.substr(start));
+    lines.push_back("<no line end after> " + output.substr(start));
   return lines;
 }
 
@@ -143,6 +145,14 @@ std::vector<std::string> UsageLines() {
           "",
           "  Rebuild Archive:",
           "    Usage: Kestovar <IMG-FILE> /r"};
+}
+
+std::string Shown(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127)
+      c = '?';
+  }
+  return text;
 }
 
 std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "LineEnd.h"
 
 namespace test {
 
@@ -43,8 +44,8 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
 // One 32-byte DIR record; `name` is cut or zero-padded to 24 bytes.
 std::string Record(std::uint32_t offset, std::uint32_t size, const std::string& name);
 
-// What a run printed, split back into lines; a run whose output does not end in CR LF gets
-// a final element that says so.
+// What a run printed, split back into lines at the platform's line end (os::LineEnd); a run
+// whose output does not end in one gets a final element that says so.
 std::vector<std::string> Lines(const std::string& output);
 
 // Whether `output` holds exactly one line for each of `starts`, in order, each beginning
@@ -55,6 +56,9 @@ testing::AssertionResult LinesStartWith(const std::string& output,
 // The exit status of a run that reached its end and printed `lines`: 2 when any of them is
 // an ERROR line or the usage block follows a command line that asked for something, else 0.
 int ExpectedStatus(const std::vector<std::string>& lines);
+
+// `text` as a line shows it: each control byte (0 to 31, 127) as `?`.
+std::string Shown(std::string text);
 
 // The parts one after the other.
 std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts);
