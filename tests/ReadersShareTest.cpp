@@ -107,7 +107,7 @@ TEST_F(ReadersShareTest, SixListsAtOnceEachPrintTheWholeArchive) {
                    " Entries, 0 Sectors Referenced, 0 Sectors Unreferenced");
   std::string expected;
   for (const std::string& line : OpenedRun(middle))
-    expected += line + "\r\n";
+    expected += line + os::LineEnd();
   MakePair("", dir);
 
   std::vector<os::TChildResult> results(kLists);
