@@ -1,6 +1,5 @@
 // Shows what an archive holds: one line per entry in directory order, then how much of the
 // IMG file the entries cover. The pair is only read.
-#include <charconv>
 #include <cstring>
 
 #include "Commands.h"
