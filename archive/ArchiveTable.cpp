@@ -43,62 +43,81 @@ TArchiveEntry TArchiveTable::Entry(std::int32_t index) const {
   return entry;
 }
 
-std::vector<std::vector<TArchiveEntry>> TArchiveTable::FindByNames(
-    const std::vector<std::string_view>& requested) const {
-  // Names that fold alike share a key and are looked up once.
-  TNameIndex index(requested.size());
-  std::vector<std::size_t> keyOfRequest;
-  keyOfRequest.reserve(requested.size());
-  for (std::string_view name : requested)
-    keyOfRequest.push_back(index.Add(StoredNameText(name)));
+std::vector<std::vector<TArchiveEntry>> TArchiveTable::Find(
+    const std::vector<TLookup>& lookups) const {
+  // Each lookup answers by a key: names that fold alike share one and are looked up once,
+  // each pattern has its own.
+  constexpr std::uint32_t kNoKey = static_cast<std::uint32_t>(-1);
+  std::size_t nameCount = 0;
+  for (const TLookup& lookup : lookups)
+    nameCount += lookup.Kind == TLookup::TKind::Name ? 1 : 0;
+  TNameIndex index(nameCount);
+  std::vector<std::uint32_t> keyOfLookup(lookups.size(), kNoKey);
+  for (std::size_t l = 0; l < lookups.size(); ++l) {
+    if (lookups[l].Kind == TLookup::TKind::Name)
+      keyOfLookup[l] = static_cast<std::uint32_t>(index.Add(StoredNameText(lookups[l].Text)));
+  }
+  const std::size_t nameKeys = index.KeyCount();
+  std::vector<std::string_view> patterns;
+  for (std::size_t l = 0; l < lookups.size(); ++l) {
+    if (lookups[l].Kind == TLookup::TKind::Pattern) {
+      keyOfLookup[l] = static_cast<std::uint32_t>(nameKeys + patterns.size());
+      patterns.push_back(PatternText(lookups[l].Text));
+    }
+  }
+  const std::size_t keyCount = nameKeys + patterns.size();
 
   // One pass over the table. A few names are compared with each entry's name directly,
   // which turns most entries away at their first differing byte; past that each entry's
   // name is looked up among the requested ones.
   constexpr std::size_t kCompareUpTo = 4;
-  std::vector<std::vector<TArchiveEntry>> foundOfKey(index.KeyCount());
-  if (index.KeyCount() > 0 && index.KeyCount() <= kCompareUpTo) {
-    std::vector<TFieldMatcher> matchers;
-    for (std::size_t r = 0; r < requested.size(); ++r) {
-      if (keyOfRequest[r] == matchers.size())
-        matchers.emplace_back(StoredNameText(requested[r]));
+  std::vector<TFieldMatcher> matchers;
+  if (nameKeys <= kCompareUpTo) {
+    for (std::size_t l = 0; l < lookups.size(); ++l) {
+      if (lookups[l].Kind == TLookup::TKind::Name && keyOfLookup[l] == matchers.size())
+        matchers.emplace_back(StoredNameText(lookups[l].Text));
     }
+  }
+  std::vector<std::vector<TArchiveEntry>> foundOfKey(keyCount);
+  if (keyCount > 0) {
     ForEachEntry([&](const TArchiveEntry& entry) {
-      for (std::size_t k = 0; k < matchers.size(); ++k) {
-        if (matchers[k].Matches(entry.Name))
-          foundOfKey[k].push_back(entry);
+      if (nameKeys > kCompareUpTo) {
+        const std::size_t key = index.Find(EntryNameView(entry.Name));
+        if (key != TNameIndex::kNotFound)
+          foundOfKey[key].push_back(entry);
+      } else {
+        // The matchers read the field itself: most entries never need their name text.
+        for (std::size_t k = 0; k < matchers.size(); ++k) {
+          if (matchers[k].Matches(entry.Name))
+            foundOfKey[k].push_back(entry);
+        }
+      }
+      if (!patterns.empty()) {
+        const std::string_view name = EntryNameView(entry.Name);
+        for (std::size_t p = 0; p < patterns.size(); ++p) {
+          if (NameMatchesPattern(patterns[p], name))
+            foundOfKey[nameKeys + p].push_back(entry);
+        }
       }
     });
-  } else if (index.KeyCount() > kCompareUpTo) {
-    ForEachEntry([&](const TArchiveEntry& entry) {
-      const std::size_t key = index.Find(EntryNameView(entry.Name));
-      if (key != TNameIndex::kNotFound)
-        foundOfKey[key].push_back(entry);
-    });
   }
-  // Each key's entries go to its last request; an earlier request of the same key (a name
+  // Each key's entries go to its last lookup; an earlier lookup of the same key (a name
   // typed twice) gets a copy.
-  std::vector<std::size_t> requestsOfKey(index.KeyCount());
-  for (std::size_t key : keyOfRequest)
-    ++requestsOfKey[key];
-  std::vector<std::vector<TArchiveEntry>> found;
-  found.reserve(requested.size());
-  for (std::size_t key : keyOfRequest) {
-    if (--requestsOfKey[key] == 0)
-      found.push_back(std::move(foundOfKey[key]));
-    else
-      found.push_back(foundOfKey[key]);
+  std::vector<std::size_t> lookupsOfKey(keyCount);
+  for (std::uint32_t key : keyOfLookup) {
+    if (key != kNoKey)
+      ++lookupsOfKey[key];
   }
-  return found;
-}
-
-std::vector<TArchiveEntry> TArchiveTable::FindByPattern(std::string_view pattern) const {
-  const std::string_view text = PatternText(pattern);
-  std::vector<TArchiveEntry> found;
-  ForEachEntry([&](const TArchiveEntry& entry) {
-    if (NameMatchesPattern(text, EntryNameView(entry.Name)))
-      found.push_back(entry);
-  });
+  std::vector<std::vector<TArchiveEntry>> found(lookups.size());
+  for (std::size_t l = 0; l < lookups.size(); ++l) {
+    const std::uint32_t key = keyOfLookup[l];
+    if (key == kNoKey)
+      continue;
+    if (--lookupsOfKey[key] == 0)
+      found[l] = std::move(foundOfKey[key]);
+    else
+      found[l] = foundOfKey[key];
+  }
   return found;
 }
 

@@ -12,6 +12,17 @@
 #include "ArchiveFormat.h"
 #include "ArchivePair.h"
 
+// What to look for in the table.
+struct TLookup {
+  enum class TKind {
+    Name,     // the entries of a name, by the name rule
+    Pattern,  // the entries whose names a pattern matches
+    Nothing,  // no entry: a request that no stored name can spell
+  };
+  TKind Kind = TKind::Nothing;
+  std::string_view Text;  // as requested; the strings must outlive the lookup
+};
+
 class TArchiveTable {
  public:
   // The table of the DIR file the pair holds: its whole records (a trailing remainder is
@@ -29,14 +40,12 @@ class TArchiveTable {
   template <typename Visit>
   void ForEachEntry(Visit&& visit) const;
 
-  // The entries, in table order, whose name text is the same name (SameName) as the
-  // StoredNameText of each requested name, in one pass over the table: element i answers
-  // requested[i]. Marked entries included.
-  std::vector<std::vector<TArchiveEntry>> FindByNames(
-      const std::vector<std::string_view>& requested) const;
-  // The entries, in table order, whose name text matches the PatternText of `pattern`
-  // (NameMatchesPattern); marked entries included.
-  std::vector<TArchiveEntry> FindByPattern(std::string_view pattern) const;
+  // The entries each lookup finds, in table order and in one pass over the table (none
+  // when no lookup looks for anything): a name those whose name text is the same name
+  // (SameName) as its StoredNameText, a pattern those whose name text matches its
+  // PatternText (NameMatchesPattern). Marked entries included; element i answers
+  // lookups[i].
+  std::vector<std::vector<TArchiveEntry>> Find(const std::vector<TLookup>& lookups) const;
 
   // Makes sure the next Append cannot fail for want of memory (EOutOfMemory), so that data
   // written for an entry always gets its entry.

@@ -18,7 +18,7 @@ void TVYX3Archive::ExtractEntry(const TArchiveEntry& entry, TFileStream& target)
 }
 
 std::vector<TArchiveEntry> TVYX3Archive::FindByName(std::string_view requested) const {
-  return Table.FindByNames({requested}).front();
+  return Table.Find({{TLookup::TKind::Name, requested}}).front();
 }
 
 std::int64_t TVYX3Archive::ImgSectorCount() const {

@@ -50,15 +50,9 @@ class TVYX3Archive {
   // The entries, in table order, whose name text is the same name (SameName) as the
   // StoredNameText of `requested`; marked entries included.
   std::vector<TArchiveEntry> FindByName(std::string_view requested) const;
-  // The same for many names in one pass over the table: element i answers requested[i].
-  std::vector<std::vector<TArchiveEntry>> FindByNames(
-      const std::vector<std::string_view>& requested) const {
-    return Table.FindByNames(requested);
-  }
-  // The entries, in table order, whose name text matches the PatternText of `pattern`
-  // (NameMatchesPattern); marked entries included.
-  std::vector<TArchiveEntry> FindByPattern(std::string_view pattern) const {
-    return Table.FindByPattern(pattern);
+  // The entries each lookup finds, in one pass over the table (TArchiveTable::Find).
+  std::vector<std::vector<TArchiveEntry>> Find(const std::vector<TLookup>& lookups) const {
+    return Table.Find(lookups);
   }
 
   // The IMG file's length rounded up to whole sectors.

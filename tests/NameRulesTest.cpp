@@ -184,7 +184,10 @@ TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
   const std::vector<std::string_view> requested = {
       "file.txt", " FILE.TXT ", "abcdefghijklmnopqrstuvwxyz", "@", "\xe9T\xe9", "",
       "none",     "Other.Bin"};
-  const auto together = archive.FindByNames(requested);
+  std::vector<TLookup> lookups;
+  for (std::string_view name : requested)
+    lookups.push_back({TLookup::TKind::Name, name});
+  const auto together = archive.Find(lookups);
   ASSERT_EQ(together.size(), requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
     SCOPED_TRACE(std::string(requested[i]));
@@ -206,6 +209,63 @@ TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
     }
     EXPECT_EQ(IndexesOf(together[i]), plain);
   }
+}
+
+// Names, patterns and requests that ask for nothing share one pass over the table: each
+// must still find what it finds alone, and names typed twice find the same.
+TEST(FindByNamesTest, MixedLookupsFindWhatEachFindsAlone) {
+  test::TTempDir dir;
+  std::string records;
+  for (const char* field : {"texture.bin", "model.bin", "TEXTURE.BIN", "sound.wav", "model.bin",
+                            "map.dat", "  model.bin", "notes.txt"})
+    records += test::Record(0, 0, field);
+  test::WriteFile(dir / "pack.img", "");
+  test::WriteFile(dir / "pack.dir", records);
+  TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img", TArchiveAccess::Write);
+  const auto name = [](std::string_view text) { return TLookup{TLookup::TKind::Name, text}; };
+  const auto pattern = [](std::string_view text) {
+    return TLookup{TLookup::TKind::Pattern, text};
+  };
+  const TLookup nothing{TLookup::TKind::Nothing, "model.bin"};
+  const struct {
+    const char* label;
+    std::vector<TLookup> lookups;
+  } cases[] = {
+      {"FewNamesAndPatterns",
+       {pattern("*.bin"), name("model.bin"), nothing, pattern("m*"), name("MODEL.BIN"),
+        pattern("*.bin"), name("none")}},
+      {"ManyNamesAndPatterns",
+       {name("texture.bin"), pattern("*"), name("model.bin"), name("sound.wav"), nothing,
+        name("map.dat"), name("Texture.Bin"), name("notes.txt"), pattern("*.txt"),
+        name("none")}},
+      {"PatternsOnly", {pattern("*.wav"), pattern("*.WAV"), pattern("x*")}},
+      {"NothingOnly", {nothing, nothing}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto together = archive.Find(c.lookups);
+    ASSERT_EQ(together.size(), c.lookups.size());
+    for (std::size_t i = 0; i < c.lookups.size(); ++i) {
+      SCOPED_TRACE(std::string(c.lookups[i].Text));
+      const std::vector<std::int32_t> alone = IndexesOf(archive.Find({c.lookups[i]}).front());
+      EXPECT_EQ(IndexesOf(together[i]), alone);
+      // Each entry carries its own record.
+      for (const TArchiveEntry& entry : together[i]) {
+        TArchiveEntry stored;
+        archive.GetEntry(entry.Index, stored);
+        EXPECT_EQ(std::string(entry.Name, NameLength), std::string(stored.Name, NameLength));
+      }
+    }
+  }
+  // Against the fields written out: what the first case's lookups must find.
+  const auto found = archive.Find(cases[0].lookups);
+  EXPECT_EQ(IndexesOf(found[0]), (std::vector<std::int32_t>{0, 1, 2, 4, 6}));
+  EXPECT_EQ(IndexesOf(found[1]), (std::vector<std::int32_t>{1, 4, 6}));
+  EXPECT_TRUE(found[2].empty());
+  EXPECT_EQ(IndexesOf(found[3]), (std::vector<std::int32_t>{1, 4, 5, 6}));
+  EXPECT_EQ(IndexesOf(found[4]), (std::vector<std::int32_t>{1, 4, 6}));
+  EXPECT_EQ(IndexesOf(found[5]), (std::vector<std::int32_t>{0, 1, 2, 4, 6}));
+  EXPECT_TRUE(found[6].empty());
 }
 
 // `*` any run of bytes, none included, `?` exactly one byte, letters without regard to

@@ -118,8 +118,11 @@ void RunAddCommand(TCommandContext& context) {
   const std::vector<std::string>& addedNames = run.AddedNames;
   const std::vector<std::int32_t>& addedAt = run.AddedAt;
   if (!addedNames.empty()) {
-    const std::vector<std::string_view> names(addedNames.begin(), addedNames.end());
-    const std::vector<std::vector<TArchiveEntry>> found = archive.FindByNames(names);
+    std::vector<TLookup> lookups;
+    lookups.reserve(addedNames.size());
+    for (const std::string& name : addedNames)
+      lookups.push_back({TLookup::TKind::Name, name});
+    const std::vector<std::vector<TArchiveEntry>> found = archive.Find(lookups);
     for (std::size_t i = 0; i < found.size(); ++i) {
       for (const TArchiveEntry& entry : found[i]) {
         if (entry.Index < addedAt[i])

@@ -3,6 +3,8 @@
 // Every name is looked up in the table as the earlier names left it, its matches marked,
 // and the directory rewritten once at the end. The lines come after that rewrite, since
 // each one reports a removal that is only true once the DIR file says so.
+#include <map>
+#include <string>
 #include <unordered_set>
 
 #include "Commands.h"
@@ -22,8 +24,9 @@ void RunDeleteCommand(TCommandContext& context) {
       empty ? std::vector<std::vector<TArchiveEntry>>(requested.size())
             : FindRequested(archive, requested);
   std::vector<bool> removed(requested.size(), false);
-  // A pattern reports each distinct name text it removed, in directory order.
-  std::vector<std::vector<std::string>> removedTexts(requested.size());
+  // A pattern reports each distinct name text it removed, in directory order; only
+  // patterns have an entry here, so that 50,000 typed names cost no list each.
+  std::map<std::size_t, std::vector<std::string>> removedTexts;
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const bool pattern = requested[i].Pattern;
     std::unordered_set<std::string> seen;
@@ -47,7 +50,7 @@ void RunDeleteCommand(TCommandContext& context) {
       context.Out.WriteFailure("ERROR: Not Found In Archive: " + name, {name, kNotInCodePage});
     } else if (!removed[i]) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
-    } else if (removedTexts[i].empty()) {
+    } else if (!requested[i].Pattern) {
       context.Out.WriteLine("SUCCESS: Removed From Archive: " + name);
     } else {
       std::string scratch;

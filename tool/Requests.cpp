@@ -35,21 +35,11 @@ TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_
 
 std::vector<std::vector<TArchiveEntry>> FindRequested(const TVYX3Archive& archive,
                                                       const std::vector<TRequest>& requested) {
-  std::vector<std::string_view> typed;
-  typed.reserve(requested.size());
-  for (const TRequest& request : requested) {
-    if (request.Exact && !request.Pattern)
-      typed.push_back(request.Name);
-  }
-  std::vector<std::vector<TArchiveEntry>> foundTyped = archive.FindByNames(typed);
-  std::vector<std::vector<TArchiveEntry>> found(requested.size());
-  std::size_t nextTyped = 0;
+  std::vector<TLookup> lookups(requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const TRequest& request = requested[i];
-    if (!request.Exact)
-      continue;
-    found[i] =
-        request.Pattern ? archive.FindByPattern(request.Name) : std::move(foundTyped[nextTyped++]);
+    if (request.Exact)
+      lookups[i] = {request.Pattern ? TLookup::TKind::Pattern : TLookup::TKind::Name, request.Name};
   }
-  return found;
+  return archive.Find(lookups);
 }

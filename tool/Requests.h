@@ -31,8 +31,8 @@ struct TRequests {
 // The requests of the arguments from `first` on, as views into the arguments.
 TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first);
 
-// The entries each request finds, in table order: a typed name by the name rule (all typed
-// names in one pass over the table), a pattern by NameMatchesPattern, a request that is not
-// exact nothing. Element i answers requested[i].
+// The entries each request finds, in table order and in one pass over the table: a typed
+// name by the name rule, a pattern by NameMatchesPattern, a request that is not exact
+// nothing. Element i answers requested[i].
 std::vector<std::vector<TArchiveEntry>> FindRequested(const TVYX3Archive& archive,
                                                      const std::vector<TRequest>& requested);
