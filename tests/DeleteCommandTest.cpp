@@ -39,6 +39,11 @@ TEST_F(DeleteCommandTest, RemovesEveryMatchingEntryAndReportsEachNameOnce) {
       {{"dir/"}, {"SUCCESS: Removed From Archive: "}, a_ + b_ + c_},
       // Compared as it would be stored: trimmed, so it finds both spellings.
       {{" file.txt"}, {"SUCCESS: Removed From Archive:  file.txt"}, b_ + d_},
+      // An ERROR line keeps its place among the lines gathered around it.
+      {{"keep", "nothing", "file.txt"},
+       {"SUCCESS: Removed From Archive: keep", "ERROR: Not Found In Archive: nothing",
+        "SUCCESS: Removed From Archive: file.txt"},
+       d_},
       {{"keep", "file.txt", "dir/", "nothing"},
        {"SUCCESS: Removed From Archive: keep", "SUCCESS: Removed From Archive: file.txt",
         "SUCCESS: Removed From Archive: ", "ERROR: Not Found In Archive: nothing"},

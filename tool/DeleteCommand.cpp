@@ -10,8 +10,17 @@
 #include "Commands.h"
 #include "EntryNames.h"
 #include "FileNames.h"
+#include "LineEnd.h"
 #include "NameText.h"
 #include "Requests.h"
+#include "ShownText.h"
+
+namespace {
+
+// About as much as a list passes on at a time.
+constexpr std::size_t kGatherUpTo = std::size_t{1} << 16;
+
+}  // namespace
 
 void RunDeleteCommand(TCommandContext& context) {
   context.ShowUsage = false;
@@ -44,19 +53,38 @@ void RunDeleteCommand(TCommandContext& context) {
   }
   if (!empty)
     archive.PurgeDeleted();
+  // The lines follow one another with nothing done between them, so they are gathered
+  // and go out in a few large writes, where one at a time they took a write for every 128
+  // bytes. An ERROR line passes on what is gathered first: the order holds, and the report
+  // learns of the failure.
+  std::string gathered;
+  const auto passOn = [&] {
+    if (!gathered.empty())
+      context.Out.WriteLines(gathered);
+    gathered.clear();
+  };
+  const auto removedLine = [&](std::string_view name) {
+    gathered += "SUCCESS: Removed From Archive: ";
+    gathered += ShownText(name);
+    gathered += os::LineEnd();
+    if (gathered.size() >= kGatherUpTo)
+      passOn();
+  };
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const std::string name(requested[i].Shown);
     if (!requested[i].Exact) {
+      passOn();
       context.Out.WriteFailure("ERROR: Not Found In Archive: " + name, {name, kNotInCodePage});
     } else if (!removed[i]) {
+      passOn();
       context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
     } else if (!requested[i].Pattern) {
-      context.Out.WriteLine("SUCCESS: Removed From Archive: " + name);
+      removedLine(name);
     } else {
       std::string scratch;
       for (const std::string& text : removedTexts[i])
-        context.Out.WriteLine("SUCCESS: Removed From Archive: " +
-                              std::string(os::TextFromName(text, scratch)));
+        removedLine(os::TextFromName(text, scratch));
     }
   }
+  passOn();
 }

@@ -34,8 +34,8 @@ class TReportOutput : public TTextOutput {
  public:
   TReportOutput(TTextOutput& out, os::TSystem& system) : out_(out), system_(system) {}
   void WriteLine(const std::string& text) override;
-  // Blocks of entry lines, which are never ERROR lines; their writer has shown their names
-  // already.
+  // Blocks of lines that are never ERROR lines; their writer has shown their names
+  // already (ShownText).
   void WriteLines(std::string_view lines) override { out_.WriteLines(lines); }
   void Flush() override { out_.Flush(); }
   // An ERROR line, then "Kestovar: subject: reason" on standard error. Standard output is
