@@ -449,9 +449,22 @@ def describe_machine(folder):
 # Each row is one function, registered under its number in the order the table prints.
 # It makes (or reuses) its workloads through `w` and returns a Row: a label, the peer's
 # name, the tool's Side and the peer's, and the target. The peers of rows that write an
-# archive sync the file they wrote, as the tool's commits reach the disk too.
+# archive sync the file they wrote, as the tool's commits reach the disk too, and replace
+# the file the tool replaces where that costs anything.
 
 ROWS = []
+
+# A delete writes a new DIR file beside the old one, syncs it, renames it over the old one
+# (which frees the old file's blocks) and syncs the folder. Its peer does the same work on
+# a fresh copy of the DIR file: copy, rename over the old copy, sync the file and the
+# folder. It syncs the file after the rename rather than before, which costs the same and
+# spares a process: starting one takes about 3 ms here.
+DIR_PEER_LABEL = "cp + mv over the old file + sync of it and its folder"
+
+
+def dir_replacing_peer(original):
+    return Side("rm -f copy.new; cp %s copy.dir" % original,
+                ["cp", original, "copy.new"], ["mv", "copy.new", "copy.dir"], ["sync", "copy.dir", "."])
 
 
 def row(number):
@@ -483,9 +496,9 @@ def add_big(w):
 def delete_first(w):
     names = w.million()
     return Row("delete the first entry of a %s-entry archive" % count(w.many_records),
-               "cp + sync of the DIR file",
+               DIR_PEER_LABEL,
                Side("cp million.dir.orig million.dir", [w.tool, "million.img", "/d", names[0]]),
-               Side("rm -f copy.dir", ["cp", "million.dir.orig", "copy.dir"], ["sync", "copy.dir"]),
+               dir_replacing_peer("million.dir.orig"),
                1.6)
 
 
@@ -514,9 +527,9 @@ def add_small(w):
 def delete_many(w):
     side, doomed, check = w.delete_row6()
     return Row("delete %s random names from a %s-entry archive" % (count(len(doomed)), count(w.named_records)),
-               "cp + sync of the DIR file",
+               DIR_PEER_LABEL,
                side,
-               Side("rm -f copy.dir", ["cp", "names6.dir.orig", "copy.dir"], ["sync", "copy.dir"]),
+               dir_replacing_peer("names6.dir.orig"),
                4.5, check=check)
 
 
