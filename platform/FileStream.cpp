@@ -109,11 +109,14 @@ void TFileStream::Sync() {
 }
 
 os::TFileIdentity TFileStream::Identity() const {
-  os::TFileIdentity identity;
-  const os::TStatus status = system_.IdentityOf(handle_, identity);
-  if (!status.Ok())
-    RaiseFailure(OfThisFile(status));
-  return identity;
+  if (!identity_) {
+    os::TFileIdentity identity;
+    const os::TStatus status = system_.IdentityOf(handle_, identity);
+    if (!status.Ok())
+      RaiseFailure(OfThisFile(status));
+    identity_ = identity;
+  }
+  return *identity_;
 }
 
 void TFileStream::CopyAccessRightsOf(const std::string& original) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "System.h"
@@ -45,6 +46,7 @@ class TFileStream {
   // Returns once the file's data is on stable storage; EWriteError on failure.
   void Sync();
   // Which file this is, however it was named; EReadError when the system cannot tell.
+  // An open file stays the file it is, so the system is asked once.
   os::TFileIdentity Identity() const;
   // Takes the permission bits, owner and group of the file at `original`, where allowed.
   void CopyAccessRightsOf(const std::string& original);
@@ -60,4 +62,5 @@ class TFileStream {
   std::string fileName_;
   os::THandle handle_ = os::kNoHandle;
   std::int64_t position_ = 0;
+  mutable std::optional<os::TFileIdentity> identity_;
 };
