@@ -223,9 +223,7 @@ TEST(FindByNamesTest, MixedLookupsFindWhatEachFindsAlone) {
   test::WriteFile(dir / "pack.dir", records);
   TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img", TArchiveAccess::Write);
   const auto name = [](std::string_view text) { return TLookup{TLookup::TKind::Name, text}; };
-  const auto pattern = [](std::string_view text) {
-    return TLookup{TLookup::TKind::Pattern, text};
-  };
+  const auto pattern = [](std::string_view text) { return TLookup{TLookup::TKind::Pattern, text}; };
   const TLookup nothing{TLookup::TKind::Nothing, "model.bin"};
   const struct {
     const char* label;
@@ -236,8 +234,7 @@ TEST(FindByNamesTest, MixedLookupsFindWhatEachFindsAlone) {
         pattern("*.bin"), name("none")}},
       {"ManyNamesAndPatterns",
        {name("texture.bin"), pattern("*"), name("model.bin"), name("sound.wav"), nothing,
-        name("map.dat"), name("Texture.Bin"), name("notes.txt"), pattern("*.txt"),
-        name("none")}},
+        name("map.dat"), name("Texture.Bin"), name("notes.txt"), pattern("*.txt"), name("none")}},
       {"PatternsOnly", {pattern("*.wav"), pattern("*.WAV"), pattern("x*")}},
       {"NothingOnly", {nothing, nothing}},
   };

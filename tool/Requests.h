@@ -35,4 +35,4 @@ TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_
 // name by the name rule, a pattern by NameMatchesPattern, a request that is not exact
 // nothing. Element i answers requested[i].
 std::vector<std::vector<TArchiveEntry>> FindRequested(const TVYX3Archive& archive,
-                                                     const std::vector<TRequest>& requested);
+                                                      const std::vector<TRequest>& requested);
