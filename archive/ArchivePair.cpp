@@ -1,22 +1,32 @@
 #include "ArchivePair.h"
 
-#include <tuple>
+#include <array>
+#include <utility>
 
 #include "DirPath.h"
 #include "Exceptions.h"
+#include "Interrupts.h"
+#include "PathRules.h"
+#include "ToolFileNames.h"
 
 namespace {
 
-// What is written beside the pair carries its file's name and one of these endings.
-constexpr const char* kNewDirSuffix = ".kestovar-new";           // a commit's DIR file
-constexpr const char* kRebuiltSuffix = ".kestovar-rebuilt";      // a rebuild's files
-constexpr const char* kRebuildMarkSuffix = ".kestovar-rebuild";  // a rebuild's commit mark
+// A rebuild's files beside the pair carry their file's name and one of these endings.
+const std::string kRebuiltSuffix = std::string(kToolFileMark) + "rebuilt";
+const std::string kRebuildMarkSuffix = std::string(kToolFileMark) + "rebuild";
+
+constexpr const char* kNotThisPairs = "Not written by a rebuild of this pair; left alone";
 
 std::string RealPathOf(os::TSystem& system, const std::string& path) {
   os::TTargetFacts facts;
   if (const os::TStatus status = system.InspectTarget(path, facts); !status.Ok())
     RaiseFailure(status);
   return facts.RealPath;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t last = os::FindLastOf(path, os::FolderSeparators());
+  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
 // On a file system that tells letter case apart, GAME.IMG must still find GAME.DIR, as it
@@ -41,6 +51,13 @@ TFileStream::TMode ModeFor(TArchiveAccess access) {
   return TFileStream::TMode::OpenExclusive;
 }
 
+void WriteMark(TFileStream& file, const TRebuildMark& mark) {
+  const std::string bytes = EncodeMark(mark);
+  file.Seek(0);
+  file.WriteBuffer(bytes.data(), bytes.size());
+  file.Sync();
+}
+
 }  // namespace
 
 TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArchiveAccess access)
@@ -63,14 +80,13 @@ TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArc
   // Files reached through links are replaced where they really lie, so the links stay.
   ImgPath = RealPathOf(System, ImgStream->FileName());
   DirPath = RealPathOf(System, DirStream->FileName());
-  NewDirPath = DirPath + kNewDirSuffix;
   RebuiltImgPath = ImgPath + kRebuiltSuffix;
   RebuiltDirPath = DirPath + kRebuiltSuffix;
   RebuildMarkPath = ImgPath + kRebuildMarkSuffix;
   if (create)
     SyncFolder(DirPath);  // the new pair's names are as durable as what goes into it
   if (access == TArchiveAccess::Read)
-    OpenCommittedRebuild();
+    OpenForReading();
   else
     Recover();
   CommittedImgLength = Img().Size();
@@ -80,17 +96,112 @@ bool TArchivePair::Holds(const os::TFileIdentity& identity) const {
   return identity == ImgStream->Identity() || identity == DirStream->Identity();
 }
 
-void TArchivePair::OpenCommittedRebuild() {
+void TArchivePair::Notice(const std::string& path, const std::string& reason) {
+  NoticesMet.push_back({path, reason});
+}
+
+void TArchivePair::LeaveRebuildAlone(const std::string& reason) {
+  for (const std::string* path : {&RebuildMarkPath, &RebuiltImgPath, &RebuiltDirPath}) {
+    if (System.Exists(*path))
+      Notice(*path, reason);
+  }
+}
+
+TArchivePair::TMarkReading TArchivePair::ReadMark() const {
+  TMarkReading reading;
+  if (!System.Exists(RebuildMarkPath))
+    return reading;
+  std::string bytes;
+  {
+    TFileStream mark(System, RebuildMarkPath, TFileStream::TMode::OpenReadShared);
+    const std::int64_t size = mark.Size();
+    if (size > static_cast<std::int64_t>(kRebuildMarkSize)) {
+      reading.Finding = TMarkFinding::Foreign;
+      reading.Reason = kNotThisPairs;
+      return reading;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    mark.ReadBuffer(bytes.data(), bytes.size());
+  }
+  if (HoldsNothing(bytes)) {
+    reading.Finding = TMarkFinding::Nothing;
+    return reading;
+  }
+  reading.Finding = TMarkFinding::Foreign;
+  reading.Reason = kNotThisPairs;
+  const std::optional<TRebuildMark> mark = DecodeMark(bytes);
+  if (!mark)
+    return reading;
+  reading.Mark = *mark;
+  const TMarkedFile img = Marked(*ImgStream), dir = Marked(*DirStream);
+  if (mark->State == TRebuildMark::TState::Intent) {
+    if (img == mark->OldImg && dir == mark->OldDir)
+      reading.Finding = TMarkFinding::Intent;
+    return reading;
+  }
+  // Committed: each of the pair's files is the old one, with its rebuilt file waiting
+  // beside it, or already the new one.
+  const std::array<std::tuple<TMarkedFile, TMarkedFile, TMarkedFile, const std::string*>, 2>
+      files = {std::tuple(img, mark->OldImg, mark->NewImg, &RebuiltImgPath),
+               std::tuple(dir, mark->OldDir, mark->NewDir, &RebuiltDirPath)};
+  for (const auto& [now, old, rebuilt, rebuiltPath] : files) {
+    const bool waiting = System.Exists(*rebuiltPath);
+    if (now == rebuilt && !waiting)
+      continue;
+    if (now != old || !waiting)
+      return reading;
+    const TFileStream file(System, *rebuiltPath, TFileStream::TMode::OpenReadShared);
+    if (Marked(file) != rebuilt)
+      return reading;
+  }
+  reading.Finding = TMarkFinding::Committed;
+  return reading;
+}
+
+void TArchivePair::OpenForReading() {
+  TMarkReading reading = ReadMark();
+  if (reading.Finding == TMarkFinding::Committed) {
+    if (TakeForWriting()) {
+      Recover();
+      return;
+    }
+    // The pair was let go for a moment: a writer may have completed the rebuild meanwhile.
+    reading = ReadMark();
+  }
+  if (reading.Finding == TMarkFinding::Foreign) {
+    LeaveRebuildAlone(reading.Reason);
+    return;
+  }
+  if (reading.Finding != TMarkFinding::Committed)
+    return;
   // The locks on the pair's own files keep writers out, so nothing here can change while
   // it is read. A rebuilt file that is gone has already taken its place.
-  if (!System.Exists(RebuildMarkPath))
-    return;
-  if (System.IsFile(RebuiltImgPath))
+  if (System.Exists(RebuiltImgPath))
     RebuiltImg =
         std::make_unique<TFileStream>(System, RebuiltImgPath, TFileStream::TMode::OpenReadShared);
-  if (System.IsFile(RebuiltDirPath))
+  if (System.Exists(RebuiltDirPath))
     RebuiltDir =
         std::make_unique<TFileStream>(System, RebuiltDirPath, TFileStream::TMode::OpenReadShared);
+}
+
+bool TArchivePair::TakeForWriting() {
+  const std::string imgName = ImgStream->FileName(), dirName = DirStream->FileName();
+  ImgStream.reset();
+  DirStream.reset();
+  try {
+    ImgStream = std::make_unique<TFileStream>(System, imgName, TFileStream::TMode::OpenExclusive);
+    DirStream = std::make_unique<TFileStream>(System, dirName, TFileStream::TMode::OpenExclusive);
+    return true;
+  } catch (const EInterrupted&) {
+    throw;
+  } catch (const Exception&) {
+    // Another run holds the pair, or this user may only read it.
+  }
+  ImgStream.reset();
+  DirStream.reset();
+  ImgStream = std::make_unique<TFileStream>(System, imgName, TFileStream::TMode::OpenReadLocked);
+  DirStream = std::make_unique<TFileStream>(System, dirName, TFileStream::TMode::OpenReadLocked);
+  return false;
 }
 
 void TArchivePair::RemoveIfThere(const std::string& path) {
@@ -116,29 +227,85 @@ void TArchivePair::Hold(std::unique_ptr<TFileStream>& held, const std::string& p
   held = std::make_unique<TFileStream>(System, path, TFileStream::TMode::OpenExclusive);
 }
 
+void TArchivePair::SwapIn(std::unique_ptr<TFileStream> newImg,
+                          std::unique_ptr<TFileStream> newDir) {
+  // The commit is made: from here to the end of the swap an interrupt waits.
+  const os::TInterruptsDeferred deferred;
+  // Where the system lets a held file be replaced, the old files stay open until both
+  // renames are done, so that freeing their space comes after, and the new files are held
+  // all along; elsewhere every file of the swap is let go first.
+  const bool keepOpen = os::ReplacesOpenFiles();
+  std::unique_ptr<TFileStream> oldImg, oldDir;
+  if (newImg)
+    oldImg = std::move(ImgStream);
+  if (newDir)
+    oldDir = std::move(DirStream);
+  if (!keepOpen) {
+    oldImg.reset();
+    oldDir.reset();
+  }
+  os::TStatus status;
+  for (auto [stream, from, to, held] : {std::tuple(&newImg, &RebuiltImgPath, &ImgPath, &ImgStream),
+                                        std::tuple(&newDir, &RebuiltDirPath, &DirPath, &DirStream)}) {
+    if (!*stream || !status.Ok())
+      continue;
+    if (!keepOpen)
+      stream->reset();
+    status = System.Rename(*from, *to);
+    if (status.Ok() && keepOpen) {
+      (*stream)->NowNamed(*to);
+      *held = std::move(*stream);
+    }
+  }
+  // Whatever the renames did, the pair holds the file that now stands at each path.
+  if (!ImgStream)
+    Hold(ImgStream, ImgPath);
+  if (!DirStream)
+    Hold(DirStream, DirPath);
+  oldImg.reset();
+  oldDir.reset();
+  if (!status.Ok())
+    RaiseFailure(status);
+  SyncFolder(ImgPath);
+}
+
 void TArchivePair::Recover() {
   // Everything here runs under the pair's lock: no other run can be writing these files.
-  const bool anything = System.Exists(NewDirPath) || System.Exists(RebuiltImgPath) ||
-                        System.Exists(RebuiltDirPath) || System.Exists(RebuildMarkPath);
-  if (!anything)
-    return;
-  if (System.Exists(RebuildMarkPath)) {
-    for (auto [rebuilt, path, held] : {std::tuple(&RebuiltImgPath, &ImgPath, &ImgStream),
-                                       std::tuple(&RebuiltDirPath, &DirPath, &DirStream)}) {
-      if (!System.Exists(*rebuilt))
-        continue;
-      const os::TStatus replaced = Replace(*rebuilt, *path, *held);
-      Hold(*held, *path);
-      if (!replaced.Ok())
-        RaiseFailure(replaced);
+  const TMarkReading reading = ReadMark();
+  switch (reading.Finding) {
+    case TMarkFinding::None:
+      // Rebuilt files without a mark are nobody's this tool knows: a rebuild writes its mark
+      // of intent, durably, before any of them.
+      LeaveRebuildAlone(kNotThisPairs);
+      return;
+    case TMarkFinding::Nothing:
+      // A mark of intent that a cut kept empty was made before any rebuilt file; beside
+      // rebuilt files, an empty mark is nothing this tool wrote.
+      if (System.Exists(RebuiltImgPath) || System.Exists(RebuiltDirPath)) {
+        LeaveRebuildAlone(kNotThisPairs);
+        return;
+      }
+      break;
+    case TMarkFinding::Foreign:
+      LeaveRebuildAlone(reading.Reason);
+      return;
+    case TMarkFinding::Intent:
+      RemoveIfThere(RebuiltImgPath);
+      RemoveIfThere(RebuiltDirPath);
+      SyncFolder(ImgPath);
+      break;
+    case TMarkFinding::Committed: {
+      std::unique_ptr<TFileStream> newImg, newDir;
+      if (System.Exists(RebuiltImgPath))
+        Hold(newImg, RebuiltImgPath);
+      if (System.Exists(RebuiltDirPath))
+        Hold(newDir, RebuiltDirPath);
+      SwapIn(std::move(newImg), std::move(newDir));
+      break;
     }
-    SyncFolder(ImgPath);
   }
-  RemoveIfThere(RebuiltImgPath);
-  RemoveIfThere(RebuiltDirPath);
-  RemoveIfThere(NewDirPath);
-  SyncFolder(DirPath);
   // The mark goes last, once nothing it vouches for is left to do.
+  const os::TInterruptsDeferred deferred;
   RemoveIfThere(RebuildMarkPath);
   SyncFolder(ImgPath);
 }
@@ -154,18 +321,20 @@ void TArchivePair::CutImgBackTo(std::int64_t length) {
 void TArchivePair::CommitTable(const std::function<void(TFileStream&)>& writeTable,
                                const std::function<void()>& committed) {
   std::int64_t imgLength = 0;
+  std::unique_ptr<TFileStream> next;
   try {
     // The data first: no record may reach the disk before the sectors it points at.
     imgLength = ImgStream->Size();
     ImgStream->Sync();
-    TFileStream next(System, NewDirPath, TFileStream::TMode::CreateExclusive);
+    // A fresh name, so that nothing found beside the pair can stand in the commit's way.
+    next = TFileStream::CreateTemporary(System, FolderOf(DirPath));
     try {
-      next.CopyAccessRightsOf(DirPath);
-      writeTable(next);
-      next.Sync();
+      next->CopyAccessRightsOf(DirPath);
+      writeTable(*next);
+      next->Sync();
     } catch (const Exception&) {
-      next.Close();
-      System.Remove(NewDirPath);
+      next->Close();
+      System.Remove(next->FileName());
       throw;
     }
   } catch (const Exception&) {
@@ -174,15 +343,18 @@ void TArchivePair::CommitTable(const std::function<void(TFileStream&)>& writeTab
     DropUncommittedData();
     throw;
   }
-  const os::TStatus replaced = Replace(NewDirPath, DirPath, DirStream);
+  next->Close();
+  const os::TStatus replaced = Replace(next->FileName(), DirPath, DirStream);
   if (!replaced.Ok()) {
-    System.Remove(NewDirPath);
+    const os::TInterruptsDeferred deferred;  // the way back must be taken whole
+    System.Remove(next->FileName());
     DropUncommittedData();
     Hold(DirStream, DirPath);  // the old DIR file, still the pair's
     RaiseFailure(replaced);
   }
   // Once the new DIR file is in place, whatever fails after, the data it points at is
-  // committed: nothing may cut it off any more.
+  // committed: nothing may cut it off any more, and an interrupt waits.
+  const os::TInterruptsDeferred deferred;
   CommittedImgLength = imgLength;
   committed();
   Hold(DirStream, DirPath);
@@ -191,31 +363,53 @@ void TArchivePair::CommitTable(const std::function<void(TFileStream&)>& writeTab
 
 void TArchivePair::CommitRebuild(const std::function<void(TFileStream&)>& writeImg,
                                  const std::function<void(TFileStream&)>& writeDir) {
+  TRebuildMark mark;
+  mark.OldImg = Marked(*ImgStream);
+  mark.OldDir = Marked(*DirStream);
+  std::unique_ptr<TFileStream> markFile, img, dir;
   try {
-    // Both new files whole and durable before anything is committed.
-    {
-      TFileStream img(System, RebuiltImgPath, TFileStream::TMode::CreateExclusive);
-      img.CopyAccessRightsOf(ImgPath);
-      writeImg(img);
-      img.Sync();
-    }
-    {
-      TFileStream dir(System, RebuiltDirPath, TFileStream::TMode::CreateExclusive);
-      dir.CopyAccessRightsOf(DirPath);
-      writeDir(dir);
-      dir.Sync();
-    }
-    SyncFolder(RebuiltImgPath);
-    // The commit: once the mark is durable, the next open completes what is left.
-    { TFileStream mark(System, RebuildMarkPath, TFileStream::TMode::CreateExclusive); }
+    // The mark of intent is durable before any rebuilt file exists, so whatever a cut
+    // leaves of them is known to be this rebuild's and goes again.
+    markFile =
+        std::make_unique<TFileStream>(System, RebuildMarkPath, TFileStream::TMode::CreateExclusive);
+    WriteMark(*markFile, mark);
     SyncFolder(RebuildMarkPath);
+    img =
+        std::make_unique<TFileStream>(System, RebuiltImgPath, TFileStream::TMode::CreateExclusive);
+    img->CopyAccessRightsOf(ImgPath);
+    writeImg(*img);
+    img->Sync();
+    dir =
+        std::make_unique<TFileStream>(System, RebuiltDirPath, TFileStream::TMode::CreateExclusive);
+    dir->CopyAccessRightsOf(DirPath);
+    writeDir(*dir);
+    dir->Sync();
+    SyncFolder(RebuiltImgPath);
+    // The commit: once the mark says so durably, the next open completes the swap.
+    mark.State = TRebuildMark::TState::Committed;
+    mark.NewImg = Marked(*img);
+    mark.NewDir = Marked(*dir);
+    WriteMark(*markFile, mark);
   } catch (const Exception&) {
-    // Nothing was committed; what was written beside the pair goes again.
-    System.Remove(RebuiltImgPath);
-    System.Remove(RebuiltDirPath);
-    System.Remove(RebuildMarkPath);
+    // Nothing was committed; what this rebuild wrote beside the pair goes again, and
+    // nothing it did not write.
+    const os::TInterruptsDeferred deferred;
+    const bool marked = markFile != nullptr;
+    for (auto [stream, path] : {std::pair(&img, &RebuiltImgPath), std::pair(&dir, &RebuiltDirPath),
+                                std::pair(&markFile, &RebuildMarkPath)}) {
+      if (*stream) {
+        stream->reset();
+        System.Remove(*path);
+      }
+    }
+    if (marked)
+      System.SyncFolderOf(RebuildMarkPath);
     throw;
   }
-  Recover();  // swaps both files in, then removes the mark
+  markFile.reset();
+  SwapIn(std::move(img), std::move(dir));
+  const os::TInterruptsDeferred deferred;
+  RemoveIfThere(RebuildMarkPath);
+  SyncFolder(ImgPath);
   CommittedImgLength = ImgStream->Size();
 }

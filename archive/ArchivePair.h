@@ -1,16 +1,28 @@
 // The two files of an archive pair on disk: held open for the archive's whole life, and the
 // protocol that keeps them whole across a cut. A reader holds both shared with other
-// readers and never writes; a writer holds both alone, completes or undoes what a cut left
-// behind, commits a new table and swaps in a rebuilt pair.
+// readers; a writer holds both alone, completes or undoes a rebuild that a cut or an
+// interrupt left behind, commits a new table and swaps in a rebuilt pair. A reader that
+// finds a committed rebuild completes it too when it can take the pair for writing
+// without waiting, and otherwise reads the rebuilt files. What lies beside the pair is
+// taken in only where a mark proves it is this pair's (RebuildMark.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FileStream.h"
+#include "RebuildMark.h"
 #include "System.h"
+
+// Something beside the pair that opening it met and left alone: a file that looks like the
+// tool's own but does not prove to be this pair's.
+struct TPairNotice {
+  std::string Path;
+  std::string Reason;
+};
 
 enum class TArchiveAccess {
   Read,    // an existing pair, only read: other readers may hold it too, no writer
@@ -27,11 +39,13 @@ class TArchivePair {
   TArchivePair& operator=(const TArchivePair&) = delete;
 
   // The files as the last commit left them. A reader that finds a rebuild committed but not
-  // yet swapped in reads the rebuilt files, without touching anything.
+  // yet swapped in, and cannot complete it, reads the rebuilt files.
   TFileStream& Img() const { return RebuiltImg ? *RebuiltImg : *ImgStream; }
   TFileStream& Dir() const { return RebuiltDir ? *RebuiltDir : *DirStream; }
   // Whether `identity` is the IMG or the DIR file this pair holds.
   bool Holds(const os::TFileIdentity& identity) const;
+  // What opening met beside the pair and left alone, each with the reason.
+  const std::vector<TPairNotice>& Notices() const { return NoticesMet; }
 
   // Cuts the IMG file back to `length`, undoing an append. Best effort: it runs where a
   // failure is already on its way to the caller.
@@ -39,23 +53,49 @@ class TArchivePair {
   // Cuts off the IMG data appended since the last commit, which no record points at.
   void DropUncommittedData() { CutImgBackTo(CommittedImgLength); }
   // Makes the table that `writeTable` writes the DIR file: syncs the IMG data, writes the
-  // new DIR file beside the old one, syncs it and puts it in the old one's place. A cut at
-  // any moment leaves the old DIR file or the new one, each whole. `committed` runs as soon
-  // as the new file has taken the old one's place, even when a later step fails; a failure
-  // before that drops the IMG data appended since the last commit.
+  // new DIR file beside the old one under a fresh temporary name, syncs it and puts it in
+  // the old one's place. A cut at any moment leaves the old DIR file or the new one, each
+  // whole. `committed` runs as soon as the new file has taken the old one's place, even
+  // when a later step fails, and an interrupt waits from then on until the commit is
+  // whole; a failure (an interrupt included) before that drops the IMG data appended since
+  // the last commit.
   void CommitTable(const std::function<void(TFileStream&)>& writeTable,
                    const std::function<void()>& committed);
-  // Writes a new IMG file and a new DIR file beside the pair, makes them durable, commits
-  // with a mark and swaps both in; on a failure before the mark, the pair is as it was.
+  // Writes a new IMG file and a new DIR file beside the pair under a mark of intent, makes
+  // them durable, commits by turning the mark into a commit mark and swaps both in back to
+  // back; on a failure (an interrupt included) before the commit, the pair is as it was and
+  // nothing is left beside it.
   void CommitRebuild(const std::function<void(TFileStream&)>& writeImg,
                      const std::function<void(TFileStream&)>& writeDir);
 
  private:
-  // Completes or undoes what a cut interrupted: a rebuild whose commit mark stands is
-  // swapped in, anything else written beside the pair was never committed and goes.
+  enum class TMarkFinding {
+    None,       // no mark
+    Nothing,    // a mark that holds nothing: a cut kept its content from the disk
+    Foreign,    // not a whole mark of this tool's, or one for other files than this pair's
+    Intent,     // this pair's rebuild, writing its files, not committed
+    Committed,  // this pair's rebuild, committed, its files where the mark says
+  };
+  struct TMarkReading {
+    TMarkFinding Finding = TMarkFinding::None;
+    TRebuildMark Mark;
+    std::string Reason;  // why a Foreign mark is not taken
+  };
+  // What the mark beside the pair says, checked against the files as they are now.
+  TMarkReading ReadMark() const;
+  TMarkedFile Marked(const TFileStream& file) const { return {file.Identity(), file.Size()}; }
+  // Completes or undoes what a cut or an interrupt left of this pair's rebuild; anything
+  // else beside the pair is left alone, with a notice.
   void Recover();
-  // Reads the pair as the last commit left it, where a rebuild's mark stands.
-  void OpenCommittedRebuild();
+  // A reader's way in: completes a committed rebuild where it can take the pair for
+  // writing without waiting, else reads the rebuilt files.
+  void OpenForReading();
+  // Lets go of the pair held for reading and holds it for writing instead; false, with
+  // the pair held for reading again, when that cannot be done at once.
+  bool TakeForWriting();
+  // Puts the rebuilt files (either may be null: already in place) in the places of the
+  // pair's, back to back, with interrupts waiting; the pair then holds the new files.
+  void SwapIn(std::unique_ptr<TFileStream> newImg, std::unique_ptr<TFileStream> newDir);
   // Lets go of `held` (Windows cannot replace a file that is open) and puts the file `from`
   // in the place of `to`; the caller then holds `to` again, whichever file it now is.
   os::TStatus Replace(const std::string& from, const std::string& to,
@@ -63,16 +103,18 @@ class TArchivePair {
   void Hold(std::unique_ptr<TFileStream>& held, const std::string& path);
   void RemoveIfThere(const std::string& path);
   void SyncFolder(const std::string& path);
+  void Notice(const std::string& path, const std::string& reason);
+  // Notices for the rebuilt files and the mark that stand beside the pair, left alone.
+  void LeaveRebuildAlone(const std::string& reason);
 
   os::TSystem& System;
   // Both files where they really lie (links resolved), and the names their replacements
   // are written under beside them until they take their place.
   std::string ImgPath;
   std::string DirPath;
-  std::string NewDirPath;
   std::string RebuiltImgPath;
   std::string RebuiltDirPath;
-  std::string RebuildMarkPath;  // exists only between a rebuild's commit and its end
+  std::string RebuildMarkPath;  // exists only while a rebuild runs or is left to complete
   // The IMG file's length when the DIR file last matched the table: what a failed commit
   // cuts it back to.
   std::int64_t CommittedImgLength = 0;
@@ -82,4 +124,5 @@ class TArchivePair {
   // A reader's view of a rebuild committed but not yet swapped in.
   std::unique_ptr<TFileStream> RebuiltImg;
   std::unique_ptr<TFileStream> RebuiltDir;
+  std::vector<TPairNotice> NoticesMet;
 };

@@ -44,6 +44,9 @@ class TVYX3Archive {
   }
   // Writes the entry's Size × 2048 bytes into `target` at its position.
   void ExtractEntry(const TArchiveEntry& entry, TFileStream& target);
+  // What opening met beside the pair and left alone (files that look like the tool's own
+  // but do not prove to be this pair's), each with the reason.
+  const std::vector<TPairNotice>& Notices() const { return Pair.Notices(); }
   // Whether `identity` is the IMG or the DIR file this archive holds.
   bool IsPairFile(const os::TFileIdentity& identity) const { return Pair.Holds(identity); }
 

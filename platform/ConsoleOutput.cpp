@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Exceptions.h"
+#include "Interrupts.h"
 #include "LineEnd.h"
 #include "NameText.h"
 #include "TextOutput.h"
@@ -13,6 +14,8 @@ void TConsoleOutput::WriteOut(const char* data, std::size_t count) {
   const os::TStatus status = system_.WriteStdout(data, count);
   if (status.Ok())
     return;
+  if (os::IsInterruption(status))
+    throw EInterrupted(status);
   if (os::IsClosedPipe(status))
     throw EOutputClosed(status.Message(), status);
   throw EInOutError(status.Message(), status);

@@ -2,7 +2,11 @@
 
 #include <string_view>
 
+#include "Interrupts.h"
+
 void RaiseFailure(const os::TStatus& cause) {
+  if (os::IsInterruption(cause))
+    throw EInterrupted(cause);
   const std::string_view operation = cause.Operation();
   if (operation == "create" || operation == "replace")
     throw EFCreateError(cause);

@@ -52,6 +52,15 @@ class EOutputClosed : public EInOutError {
   using EInOutError::EInOutError;
 };
 
+// A user's interrupt stopped the run (Interrupts.h). It unwinds like any failure, so that
+// what the run had begun is undone on the way, but no step takes it for its own failure:
+// it ends the run.
+class EInterrupted : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EInterrupted"; }
+};
+
 // Raises the failure of a system operation as the class its operation stands for, in the
 // table above. Every failure of a file operation goes through here; the status already
 // names the file.

@@ -31,6 +31,8 @@ class TFileStream {
   TFileStream& operator=(const TFileStream&) = delete;
 
   const std::string& FileName() const { return fileName_; }
+  // The file has been renamed to `path`: what it reports from now on names that.
+  void NowNamed(std::string path) { fileName_ = std::move(path); }
   std::int64_t Size() const;
   std::int64_t Position() const { return position_; }
   void Seek(std::int64_t position) { position_ = position; }

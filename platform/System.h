@@ -120,4 +120,9 @@ TSystem& PlatformSystem();
 // Windows).
 bool IsClosedPipe(const TStatus& status);
 
+// Whether a file that this process holds open may be renamed, or have another renamed over
+// it: on POSIX, where the open file goes on living until it is closed; not on Windows, whose
+// exclusive opens forbid it.
+bool ReplacesOpenFiles();
+
 }  // namespace os

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "Interrupts.h"
 #include "PathRules.h"
 #include "Process.h"
 #include "System.h"
@@ -97,6 +99,8 @@ class TPosixSystem : public TSystem {
  public:
   TStatus Open(const std::string& path, TAccess access, THandle& handle) override {
     handle = kNoHandle;
+    if (InterruptPending())
+      return InterruptedStatus("open", path);
     int fd = -1;
     int error = 0;
     switch (access) {
@@ -144,11 +148,15 @@ class TPosixSystem : public TSystem {
   TStatus ReadAt(THandle handle, void* buffer, std::size_t count, std::int64_t position,
                  std::size_t& done) override {
     done = 0;
+    if (InterruptPending())
+      return InterruptedStatus("read", "");
     while (done < count) {
       const ssize_t n = ::pread(Descriptor(handle), static_cast<char*>(buffer) + done, count - done,
                                 static_cast<off_t>(position + done));
       if (n == 0)
         break;
+      if (InterruptPending())
+        return InterruptedStatus("read", "");
       if (n < 0 && errno == EINTR)
         continue;
       if (n < 0)
@@ -162,6 +170,8 @@ class TPosixSystem : public TSystem {
                   std::size_t& done) override {
     done = 0;
     while (done < count) {
+      if (InterruptPending())
+        return InterruptedStatus("write", "");
       const ssize_t n = ::pwrite(Descriptor(handle), static_cast<const char*>(buffer) + done,
                                  count - done, static_cast<off_t>(position + done));
       if (n < 0 && errno == EINTR)
@@ -190,6 +200,8 @@ class TPosixSystem : public TSystem {
   }
 
   TStatus Sync(THandle handle) override {
+    if (InterruptPending())
+      return InterruptedStatus("sync", "");
     while (::fsync(Descriptor(handle)) != 0) {
       if (errno != EINTR)
         return Failure("sync", "", LastError());
@@ -202,11 +214,16 @@ class TPosixSystem : public TSystem {
     done = 0;
 #ifdef __linux__
     // Inside the kernel, as cp copies: no pass through a buffer of ours. Where the kernel
-    // cannot (another file system, an old kernel), the loop below does the rest.
+    // cannot (another file system, an old kernel), the loop below does the rest. A piece
+    // at a time, so that an interrupt stops a large copy soon.
+    constexpr std::int64_t kPiece = std::int64_t{64} << 20;
     while (done < count) {
+      if (InterruptPending())
+        return InterruptedStatus("write", "");
       loff_t in = sourcePosition + done, out = targetPosition + done;
-      const ssize_t n = ::copy_file_range(Descriptor(source), &in, Descriptor(target), &out,
-                                          static_cast<std::size_t>(count - done), 0);
+      const ssize_t n =
+          ::copy_file_range(Descriptor(source), &in, Descriptor(target), &out,
+                            static_cast<std::size_t>(std::min(count - done, kPiece)), 0);
       if (n > 0) {
         done += n;
         continue;
@@ -250,6 +267,8 @@ class TPosixSystem : public TSystem {
   TStatus ListFiles(const std::string& directory, std::vector<std::string>& names) override {
     names.clear();
     const std::string folder = directory.empty() ? "." : directory;
+    if (InterruptPending())
+      return InterruptedStatus("list", folder);
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr)
       return Failure("list", folder, LastError());
@@ -343,6 +362,8 @@ class TPosixSystem : public TSystem {
   }
 
   TStatus Rename(const std::string& from, const std::string& to) override {
+    if (InterruptPending())
+      return InterruptedStatus("replace", to);
     if (::rename(from.c_str(), to.c_str()) != 0)
       return Failure("replace", to, LastError());
     return TStatus();
@@ -370,6 +391,8 @@ class TPosixSystem : public TSystem {
 
   TStatus WriteStdout(const char* data, std::size_t count) override {
     while (count > 0) {
+      if (InterruptPending())
+        return InterruptedStatus("write", "standard output");
       const ssize_t n = ::write(STDOUT_FILENO, data, count);
       if (n < 0 && errno == EINTR)
         continue;
@@ -436,6 +459,10 @@ bool IsClosedPipe(const TStatus& status) {
   return status.Code() == EPIPE;
 }
 
+bool ReplacesOpenFiles() {
+  return true;
+}
+
 const char* PathSeparators() {
   return "/";
 }
@@ -466,6 +493,7 @@ bool IsSpecialFileName(const std::string&) {
 
 void PrepareProcess() {
   ::signal(SIGPIPE, SIG_IGN);
+  CatchInterrupts();
   // A standard descriptor that is closed gets /dev/null opened read-only in its place:
   // the archive files can then never be opened as descriptor 1, and a write to a missing
   // standard output still fails (EBADF), as it must.

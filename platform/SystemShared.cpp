@@ -4,6 +4,8 @@
 #include <memory>
 #include <random>
 
+#include "Interrupts.h"
+
 namespace os {
 
 TStatus CopyThroughBuffer(TSystem& system, THandle source, std::int64_t sourcePosition,
@@ -12,6 +14,8 @@ TStatus CopyThroughBuffer(TSystem& system, THandle source, std::int64_t sourcePo
   constexpr std::size_t kBuffer = 1 << 16;
   std::unique_ptr<char[]> buffer(new char[kBuffer]);
   while (done < count) {
+    if (InterruptPending())
+      return InterruptedStatus("write", "");
     const std::size_t piece =
         static_cast<std::size_t>(std::min<std::int64_t>(count - done, kBuffer));
     std::size_t read = 0;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "Interrupts.h"
 #include "PathRules.h"
 #include "Process.h"
 #include "System.h"
@@ -87,6 +88,8 @@ class TWindowsSystem : public TSystem {
  public:
   TStatus Open(const std::string& path, TAccess access, THandle& handle) override {
     handle = kNoHandle;
+    if (InterruptPending())
+      return InterruptedStatus("open", path);
     DWORD desired = GENERIC_READ | GENERIC_WRITE;
     DWORD share = 0;  // an archive's pair is held with no sharing: that is its lock
     DWORD disposition = OPEN_EXISTING;
@@ -136,6 +139,8 @@ class TWindowsSystem : public TSystem {
     if (!Seek(file, position))
       return Failure("read", "", LastError());
     while (done < count) {
+      if (InterruptPending())
+        return InterruptedStatus("read", "");
       const DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxPiece));
       DWORD n = 0;
       if (!::ReadFile(file, static_cast<char*>(buffer) + done, piece, &n, nullptr)) {
@@ -158,6 +163,8 @@ class TWindowsSystem : public TSystem {
     if (!Seek(file, position))
       return Failure("write", "", LastError());
     while (done < count) {
+      if (InterruptPending())
+        return InterruptedStatus("write", "");
       const DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxPiece));
       DWORD n = 0;
       if (!::WriteFile(file, static_cast<const char*>(buffer) + done, piece, &n, nullptr))
@@ -185,6 +192,8 @@ class TWindowsSystem : public TSystem {
   }
 
   TStatus Sync(THandle handle) override {
+    if (InterruptPending())
+      return InterruptedStatus("sync", "");
     if (!::FlushFileBuffers(ToHandle(handle)))
       return Failure("sync", "", LastError());
     return TStatus();
@@ -221,6 +230,8 @@ class TWindowsSystem : public TSystem {
 
   TStatus ListFiles(const std::string& directory, std::vector<std::string>& names) override {
     names.clear();
+    if (InterruptPending())
+      return InterruptedStatus("list", directory);
     std::wstring pattern = SystemPath(directory.empty() ? "." : directory);
     if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/'))
       pattern += L'\\';
@@ -307,6 +318,8 @@ class TWindowsSystem : public TSystem {
   }
 
   TStatus Rename(const std::string& from, const std::string& to) override {
+    if (InterruptPending())
+      return InterruptedStatus("replace", to);
     if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return Failure("replace", to, LastError());
@@ -335,6 +348,8 @@ class TWindowsSystem : public TSystem {
   // the console's code page; anything else takes the bytes as they are, and a CR LF stays
   // a CR LF. Report lines reach a console whole, so no character is ever cut in two.
   TStatus WriteStdout(const char* data, std::size_t count) override {
+    if (InterruptPending())
+      return InterruptedStatus("write", "standard output");
     HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
     if (handle == nullptr)
       return TStatus("write", "standard output", "I/O error 105", ERROR_INVALID_HANDLE);
@@ -434,6 +449,10 @@ bool IsClosedPipe(const TStatus& status) {
   return status.Code() == ERROR_NO_DATA || status.Code() == ERROR_BROKEN_PIPE;
 }
 
+bool ReplacesOpenFiles() {
+  return false;
+}
+
 const char* PathSeparators() {
   return "\\/:";
 }
@@ -481,6 +500,7 @@ bool IsSpecialFileName(const std::string& name) {
 void PrepareProcess() {
   // A missing floppy or a failing drive must give an error number, never a dialog box.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+  CatchInterrupts();
 }
 
 // The C runtime's argv would treat backslashes before quotes as escapes and expand

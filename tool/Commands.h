@@ -36,13 +36,15 @@ void RunRebuildCommand(TCommandContext& context);
 
 // Runs the one file operation of an argument; a failure of the Exception family (memory
 // running out included) is the argument's failure, reported by the caller with the cause
-// returned here, not the run's. `subject` names what the step was about where the failure
-// names no file.
+// returned here, not the run's. An interrupt is nobody's step's failure: it goes on and
+// ends the run. `subject` names what the step was about where the failure names no file.
 template <typename Step>
 std::optional<TFailureCause> GuardedStep(const std::string& subject, Step&& step) {
   try {
     step();
     return std::nullopt;
+  } catch (const EInterrupted&) {
+    throw;
   } catch (const Exception& failure) {
     return CauseOf(failure, subject);
   } catch (const std::bad_alloc&) {

@@ -94,6 +94,8 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     }
     out.WriteLine("SUCCESS: Archive Opened Successfully");
   }
+  for (const TPairNotice& notice : archive->Notices())
+    out.WriteNotice({notice.Path, notice.Reason});
   if (mode == nullptr && !arguments[1].Exact)
     out.WriteFailure("ERROR: Invalid Mode Specified", {arguments[1].Text, kNotWholeText});
   else

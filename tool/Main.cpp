@@ -1,3 +1,4 @@
+#include "Interrupts.h"
 #include "Process.h"
 #include "ProgramRun.h"
 #include "System.h"
@@ -7,6 +8,11 @@ int main(int argc, char** argv) {
   os::PrepareProcess();
   os::TSystem& system = os::PlatformSystem();
   TConsoleOutput out(system);
-  return RunProgram(system, os::ProgramArguments(argc, argv), out,
-                    os::ProgramName(argc > 0 ? argv[0] : nullptr));
+  const int status = RunProgram(system, os::ProgramArguments(argc, argv), out,
+                                os::ProgramName(argc > 0 ? argv[0] : nullptr));
+  // An interrupt that came while a commit was being finished let the run go on to its
+  // end; the program still ends as the user asked.
+  if (status == kInterrupted || os::InterruptArrived())
+    os::EndAsInterrupted();
+  return status;
 }

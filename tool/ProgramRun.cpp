@@ -43,6 +43,10 @@ int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
     // like every other write.
     out.Flush();
     return status;
+  } catch (const EInterrupted&) {
+    // The user asked the run to stop, and the way here has undone what it had begun: no
+    // report, and the program ends as an interrupted one (main).
+    return kInterrupted;
   } catch (const EOutputClosed&) {
     // Nobody reads the lines any more (`| head`): the run ends here, quietly. Leaving the
     // driver has destroyed the archive, which cuts off data that no commit holds, so the

@@ -14,9 +14,14 @@
 std::string FailureReport(const std::string& className, const std::string& moduleName,
                           const std::string& message);
 
+// What RunProgram returns for a run that a user's interrupt stopped: no exit status of its
+// own, since the program then ends the way an interrupted program ends (os::EndAsInterrupted).
+constexpr int kInterrupted = -1;
+
 // Returns the exit status: the driver's when the run reached its end and all output went
 // out, 1 after a failure nobody guarded, whose report goes to the system's standard error,
-// and 1 with no report when standard output is a pipe that nobody reads any more.
+// 1 with no report when standard output is a pipe that nobody reads any more, and
+// kInterrupted with no report when an interrupt stopped it.
 int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments, TTextOutput& out,
                const std::string& moduleName);
 // The same for arguments that reached the program exactly as they are, as POSIX hands

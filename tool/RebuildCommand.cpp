@@ -14,6 +14,8 @@ void RunRebuildCommand(TCommandContext& context) {
   std::string cause;
   try {
     outcome = archive.Rebuild();
+  } catch (const EInterrupted&) {
+    throw;
   } catch (const Exception& failure) {
     cause = failure.Message();
   } catch (const std::bad_alloc&) {

@@ -18,6 +18,10 @@ void TReportOutput::WriteLine(const std::string& text) {
 
 void TReportOutput::WriteFailure(const std::string& line, const TFailureCause& cause) {
   WriteLine(line);
+  WriteNotice(cause);
+}
+
+void TReportOutput::WriteNotice(const TFailureCause& cause) {
   out_.Flush();
   system_.WriteStderr("Kestovar: " + ShownText(cause.Subject) + ": " + ShownText(cause.Reason) +
                       os::LineEnd());

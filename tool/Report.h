@@ -42,6 +42,8 @@ class TReportOutput : public TTextOutput {
   // passed on first, so that where both streams reach one place the reason follows its
   // line.
   void WriteFailure(const std::string& line, const TFailureCause& cause);
+  // Only the reason, for something the run met and left alone without failing for it.
+  void WriteNotice(const TFailureCause& cause);
   bool ReportedError() const { return reportedError_; }
 
  private:
