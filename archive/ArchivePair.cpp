@@ -107,6 +107,29 @@ void TArchivePair::LeaveRebuildAlone(const std::string& reason) {
   }
 }
 
+bool TArchivePair::LeftAlone(const TMarkReading& reading) {
+  const bool rebuilt = System.Exists(RebuiltImgPath) || System.Exists(RebuiltDirPath);
+  switch (reading.Finding) {
+    case TMarkFinding::None:
+      // Rebuilt files without a mark are nobody's this tool knows: a rebuild writes its mark
+      // of intent, durably, before any of them.
+    case TMarkFinding::Nothing:
+      // A mark of intent that a cut kept empty was made before any rebuilt file; beside
+      // rebuilt files, an empty mark is nothing this tool wrote.
+      if (!rebuilt)
+        return false;
+      LeaveRebuildAlone(kNotThisPairs);
+      return true;
+    case TMarkFinding::Foreign:
+      LeaveRebuildAlone(reading.Reason);
+      return true;
+    case TMarkFinding::Intent:
+    case TMarkFinding::Committed:
+      break;
+  }
+  return false;
+}
+
 TArchivePair::TMarkReading TArchivePair::ReadMark() const {
   TMarkReading reading;
   if (!System.Exists(RebuildMarkPath))
@@ -141,9 +164,9 @@ TArchivePair::TMarkReading TArchivePair::ReadMark() const {
   }
   // Committed: each of the pair's files is the old one, with its rebuilt file waiting
   // beside it, or already the new one.
-  const std::array<std::tuple<TMarkedFile, TMarkedFile, TMarkedFile, const std::string*>, 2>
-      files = {std::tuple(img, mark->OldImg, mark->NewImg, &RebuiltImgPath),
-               std::tuple(dir, mark->OldDir, mark->NewDir, &RebuiltDirPath)};
+  const std::array<std::tuple<TMarkedFile, TMarkedFile, TMarkedFile, const std::string*>, 2> files =
+      {std::tuple(img, mark->OldImg, mark->NewImg, &RebuiltImgPath),
+       std::tuple(dir, mark->OldDir, mark->NewDir, &RebuiltDirPath)};
   for (const auto& [now, old, rebuilt, rebuiltPath] : files) {
     const bool waiting = System.Exists(*rebuiltPath);
     if (now == rebuilt && !waiting)
@@ -168,12 +191,10 @@ void TArchivePair::OpenForReading() {
     // The pair was let go for a moment: a writer may have completed the rebuild meanwhile.
     reading = ReadMark();
   }
-  if (reading.Finding == TMarkFinding::Foreign) {
-    LeaveRebuildAlone(reading.Reason);
+  if (reading.Finding != TMarkFinding::Committed) {
+    LeftAlone(reading);
     return;
   }
-  if (reading.Finding != TMarkFinding::Committed)
-    return;
   // The locks on the pair's own files keep writers out, so nothing here can change while
   // it is read. A rebuilt file that is gone has already taken its place.
   if (System.Exists(RebuiltImgPath))
@@ -245,8 +266,9 @@ void TArchivePair::SwapIn(std::unique_ptr<TFileStream> newImg,
     oldDir.reset();
   }
   os::TStatus status;
-  for (auto [stream, from, to, held] : {std::tuple(&newImg, &RebuiltImgPath, &ImgPath, &ImgStream),
-                                        std::tuple(&newDir, &RebuiltDirPath, &DirPath, &DirStream)}) {
+  for (auto [stream, from, to, held] :
+       {std::tuple(&newImg, &RebuiltImgPath, &ImgPath, &ImgStream),
+        std::tuple(&newDir, &RebuiltDirPath, &DirPath, &DirStream)}) {
     if (!*stream || !status.Ok())
       continue;
     if (!keepOpen)
@@ -272,23 +294,14 @@ void TArchivePair::SwapIn(std::unique_ptr<TFileStream> newImg,
 void TArchivePair::Recover() {
   // Everything here runs under the pair's lock: no other run can be writing these files.
   const TMarkReading reading = ReadMark();
+  if (LeftAlone(reading))
+    return;
   switch (reading.Finding) {
     case TMarkFinding::None:
-      // Rebuilt files without a mark are nobody's this tool knows: a rebuild writes its mark
-      // of intent, durably, before any of them.
-      LeaveRebuildAlone(kNotThisPairs);
       return;
     case TMarkFinding::Nothing:
-      // A mark of intent that a cut kept empty was made before any rebuilt file; beside
-      // rebuilt files, an empty mark is nothing this tool wrote.
-      if (System.Exists(RebuiltImgPath) || System.Exists(RebuiltDirPath)) {
-        LeaveRebuildAlone(kNotThisPairs);
-        return;
-      }
-      break;
     case TMarkFinding::Foreign:
-      LeaveRebuildAlone(reading.Reason);
-      return;
+      break;  // an empty mark alone, which goes
     case TMarkFinding::Intent:
       RemoveIfThere(RebuiltImgPath);
       RemoveIfThere(RebuiltDirPath);

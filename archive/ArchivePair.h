@@ -106,6 +106,9 @@ class TArchivePair {
   void Notice(const std::string& path, const std::string& reason);
   // Notices for the rebuilt files and the mark that stand beside the pair, left alone.
   void LeaveRebuildAlone(const std::string& reason);
+  // Whether what `reading` found is nothing this pair's rebuild left, and is left alone,
+  // each file with a notice.
+  bool LeftAlone(const TMarkReading& reading);
 
   os::TSystem& System;
   // Both files where they really lie (links resolved), and the names their replacements

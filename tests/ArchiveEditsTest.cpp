@@ -433,14 +433,20 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
   }
 }
 
-// A cut during a commit can leave the new DIR file beside the pair; it was never committed,
-// and the next open removes it under the pair's lock.
-TEST_F(ArchiveEditsTest, OpenRemovesAnUncommittedDirFile) {
+// A commit writes its new DIR file under a fresh temporary name: a file found under any
+// other name beside the pair, the one older versions used included, is never read, never
+// stands in a commit's way and is left alone.
+TEST_F(ArchiveEditsTest, CommitsPastAFileUnderTheOldNewDirName) {
   MakePair(test::Pattern(2048, 1), test::Record(0, 1, "a"));
   test::WriteFile(dir_ / "pack.dir.kestovar-new", test::Record(0, 1, "b"));
-  EXPECT_EQ(EntryNameText(EntryAt(*Open(), 0).Name), "a");
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "pack.dir.kestovar-new"));
-  EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 1, "a")));
+  {
+    auto archive = Open();
+    EXPECT_EQ(EntryNameText(EntryAt(*archive, 0).Name), "a");
+    archive->AddEntry("c", *Source("more"));
+    archive->PurgeDeleted();
+  }
+  EXPECT_EQ(test::ReadFile(dir_ / "pack.dir.kestovar-new"), test::Record(0, 1, "b"));
+  EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 1, "a") + test::Record(1, 1, "c")));
 }
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include "FaultSystem.h"
 #include "MemoryOutput.h"
 #include "ProgramRun.h"
+#include "RecordedIdentities.h"
 #include "RecordingSystem.h"
 #include "TestSupport.h"
 #include "VyxArchive.h"
 
 namespace {
 
+using test::TDiskFiles;
 using test::TDiskImage;
 using test::TPairBytes;
 
@@ -95,14 +97,20 @@ class CrashStateTest : public testing::Test {
     std::size_t failed = 0;
     std::string first;
     const std::size_t checked =
-        states.Explore(kStatesPerScenario, 7, [&](std::size_t count, const TDiskImage& image) {
-          const std::string problem = Problem(s, image);
-          if (problem.empty())
-            return;
-          if (failed++ == 0)
-            first = problem + " (cut after operation " + std::to_string(count) + " of " +
-                    std::to_string(states.Operations()) + ")";
-        });
+        states.Explore(kStatesPerScenario, 7,
+                       [&](std::size_t count, const TDiskImage& image, const TDiskFiles& files) {
+                         std::map<std::string, os::TFileIdentity> identities;
+                         for (const auto& [name, file] : files) {
+                           if (recording.Identities().count(file) != 0)
+                             identities[name] = recording.Identities().at(file);
+                         }
+                         const std::string problem = Problem(s, image, identities);
+                         if (problem.empty())
+                           return;
+                         if (failed++ == 0)
+                           first = problem + " (cut after operation " + std::to_string(count) +
+                                   " of " + std::to_string(states.Operations()) + ")";
+                       });
     EXPECT_EQ(failed, 0u) << failed << " of " << checked
                           << " crash states break the promise; the first: " << first;
     // Once the run has ended well, what it did is on stable storage.
@@ -118,12 +126,15 @@ class CrashStateTest : public testing::Test {
   }
 
   // What is wrong with the pair as a cut left it, once the tool's own code has opened (and
-  // so repaired) it; empty when nothing is.
-  std::string Problem(const TScenario& s, const TDiskImage& image) {
+  // so repaired) it; empty when nothing is. The files get back the identities they had in
+  // the recorded run, which a rebuild's mark names.
+  std::string Problem(const TScenario& s, const TDiskImage& image,
+                      const std::map<std::string, os::TFileIdentity>& identities) {
     test::WriteImage(check_->Path().string(), image,
                      [](const std::string& name) { return name.rfind("src/", 0) == 0; });
     try {
-      TVYX3Archive archive(os::PlatformSystem(), *check_ / "pack.img", TArchiveAccess::Write);
+      test::TRecordedIdentities system(os::PlatformSystem(), check_->Path().string(), identities);
+      TVYX3Archive archive(system, *check_ / "pack.img", TArchiveAccess::Write);
     } catch (const Exception& failure) {
       return "the pair does not open: " + failure.Message();
     }

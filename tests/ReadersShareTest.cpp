@@ -1,15 +1,17 @@
 // Runs that only read a pair (list, extract) share it with one another and keep writers
-// out; runs that write keep everyone out. A reader writes nothing, not even to finish what
-// a cut left for the next writer, and sees the pair as the last commit left it, so it also
-// works on a pair its user may not change. Every run is the built tool in a process of its
-// own.
+// out; runs that write keep everyone out. A reader sees the pair as the last commit left
+// it; it writes nothing but to complete a committed rebuild, and only where it can take the
+// pair for writing at once, so it also works on a pair its user may not change. Every run
+// is the built tool in a process of its own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -17,23 +19,17 @@
 #include "ArchiveState.h"
 #include "EndToEnd.h"
 #include "FileLock.h"
+#include "RebuildMarks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test::ListLine;
 using test::OpenedRun;
 using test::Padded;
 using test::Record;
 using test::RefusedRun;
 using TFiles = std::map<std::string, std::string>;  // name -> bytes
-
-// A line of a list: first sector and length in sectors, ten characters each, then the name.
-std::string ListLine(std::uint32_t offset, std::uint32_t size, const std::string& name) {
-  char numbers[32];
-  std::snprintf(numbers, sizeof numbers, "%10u %10u  ", static_cast<unsigned>(offset),
-                static_cast<unsigned>(size));
-  return numbers + name;
-}
 
 std::string InUse(const std::string& path) {
   return "Kestovar: " + path + ": File is in use by another process";
@@ -271,11 +267,12 @@ TEST_F(ReadersShareTest, HeldPairLetsInOnlyWhatItsHolderShares) {
   }
 }
 
-// A cut leaves files beside the pair for the next writer to complete or undo. Until then a
-// reader leaves every one of them as it is, and lists and extracts what the last commit
-// holds: the old pair, or, once a rebuild's mark stands, the rebuilt one wherever its files
-// are. The writer that comes next then lists the same.
-TEST_F(ReadersShareTest, ReaderOfWhatACutLeftChangesNothingAndSeesTheLastCommit) {
+// A cut or an interrupt leaves files beside the pair. A reader lists and extracts what the
+// last commit holds: the old pair, or, once a rebuild's commit mark stands, the rebuilt one
+// wherever its files are. It completes a committed rebuild when it can take the pair for
+// writing at once, and otherwise reads the rebuilt files and changes nothing; anything
+// that is not committed it leaves for the next writer. That writer then lists the same.
+TEST_F(ReadersShareTest, ReaderOfWhatACutLeftSeesTheLastCommit) {
   const std::string a = Padded(test::Pattern(2048, 1)), b = Padded(test::Pattern(3000, 2));
   const std::string c = Padded(test::Pattern(500, 3)), dead = Padded(test::Pattern(100, 4));
   // Rebuilt, the pair loses the dead sector between a.bin and b.bin.
@@ -293,59 +290,93 @@ TEST_F(ReadersShareTest, ReaderOfWhatACutLeftChangesNothingAndSeesTheLastCommit)
   const std::string mark = "pack.img.kestovar-rebuild";
   const std::string rebuiltImg = "pack.img.kestovar-rebuilt",
                     rebuiltDir = "pack.dir.kestovar-rebuilt";
+  using TState = TRebuildMark::TState;
+  const TFiles rebuiltPair = {{"pack.img", newImg}, {"pack.dir", newDir}};
 
   struct TCase {
     const char* title;
     TFiles files;
+    // The mark, where one stands: its state and the files of its four roles.
+    std::optional<TState> state;
+    std::array<std::string, 4> roles;
     std::vector<std::string> listed;
+    // What the folder holds once a reader that may write has been: the rebuilt pair alone
+    // where it completed the rebuild, else what was there.
+    bool completed;
   };
   const TCase cases[] = {
       {"an add's data and new DIR file, the old one still in place",
        {{"pack.img", oldImg + c},
         {"pack.dir", oldDir},
-        {"pack.dir.kestovar-new", oldDir + Record(4, 1, "c.bin")}},
-       listOld(2)},
-      {"a rebuild's files, not committed",
+        {".kestovar-0123456789ab.tmp", oldDir + Record(4, 1, "c.bin")}},
+       std::nullopt,
+       {},
+       listOld(2),
+       false},
+      {"a rebuild's files under its mark of intent, not committed",
        {{"pack.img", oldImg}, {"pack.dir", oldDir}, {rebuiltImg, newImg}, {rebuiltDir, newDir}},
-       listOld(1)},
+       TState::Intent,
+       {"pack.img", "pack.dir", "", ""},
+       listOld(1),
+       false},
       {"a rebuild committed, nothing swapped in",
-       {{"pack.img", oldImg},
-        {"pack.dir", oldDir},
-        {rebuiltImg, newImg},
-        {rebuiltDir, newDir},
-        {mark, ""}},
-       listNew},
+       {{"pack.img", oldImg}, {"pack.dir", oldDir}, {rebuiltImg, newImg}, {rebuiltDir, newDir}},
+       TState::Committed,
+       {"pack.img", "pack.dir", rebuiltImg, rebuiltDir},
+       listNew,
+       true},
       {"a rebuild committed, its IMG file swapped in",
-       {{"pack.img", newImg}, {"pack.dir", oldDir}, {rebuiltDir, newDir}, {mark, ""}},
-       listNew},
+       {{"pack.img", newImg}, {"pack.dir", oldDir}, {rebuiltDir, newDir}},
+       TState::Committed,
+       {"", "pack.dir", "pack.img", rebuiltDir},
+       listNew,
+       true},
       {"a rebuild committed, both files swapped in",
-       {{"pack.img", newImg}, {"pack.dir", newDir}, {mark, ""}},
-       listNew},
+       {{"pack.img", newImg}, {"pack.dir", newDir}},
+       TState::Committed,
+       {"", "", "pack.img", "pack.dir"},
+       listNew,
+       true},
   };
   const fs::path pair = dir_.Path() / "pair", out = dir_.Path() / "out";
   for (const TCase& k : cases) {
-    SCOPED_TRACE(k.title);
-    for (const fs::path& folder : {pair, out}) {
-      fs::remove_all(folder);
-      fs::create_directory(folder);
+    // Once with another reader holding the pair, so that this one cannot take it for
+    // writing and must read through, then alone.
+    for (const bool shared : {true, false}) {
+      SCOPED_TRACE(std::string(k.title) + (shared ? ", another reader holding the pair" : ""));
+      for (const fs::path& folder : {pair, out}) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+      }
+      TFiles files = k.files;
+      for (const auto& [name, bytes] : files)
+        test::WriteFile((pair / name).string(), bytes);
+      if (k.state) {
+        files[mark] =
+            test::MarkOf(pair.string(), *k.state, k.roles[0], k.roles[1], k.roles[2], k.roles[3]);
+        test::WriteFile((pair / mark).string(), files[mark]);
+      }
+      const TFiles after = k.completed && !shared ? rebuiltPair : files;
+      {
+        std::unique_ptr<os::TFileLock> reader;
+        if (shared)
+          reader = std::make_unique<os::TFileLock>((pair / "pack.img").string(),
+                                                   os::TFileLock::TKind::Shared);
+        const os::TChildResult list = test::RunKestovar(pair, {"pack.img", "/l"});
+        ExpectRun(list, k.listed);
+        ExpectRun(
+            test::RunKestovar(pair, {"pack.img", "/x", out.string(), "a.bin", "b.bin"}),
+            OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: a.bin",
+                       "SUCCESS: Extracted From Archive: b.bin"}));
+        EXPECT_TRUE(SameFiles(FolderBytes(out), {{"a.bin", a}, {"b.bin", b}}));
+        EXPECT_TRUE(SameFiles(FolderBytes(pair), after));
+      }
+      {
+        const test::THeldPair writer((pair / "pack.img").string());
+        ASSERT_TRUE(writer.Holding());
+      }
+      EXPECT_EQ(test::Lines(test::RunKestovar(pair, {"pack.img", "/l"}).Stdout), k.listed);
     }
-    for (const auto& [name, bytes] : k.files)
-      test::WriteFile((pair / name).string(), bytes);
-
-    const os::TChildResult list = test::RunKestovar(pair, {"pack.img", "/l"});
-    ExpectRun(list, k.listed);
-    ExpectRun(test::RunKestovar(pair, {"pack.img", "/x", out.string(), "a.bin", "b.bin"}),
-              OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: a.bin",
-                         "SUCCESS: Extracted From Archive: b.bin"}));
-    EXPECT_TRUE(SameFiles(FolderBytes(out), {{"a.bin", a}, {"b.bin", b}}));
-    EXPECT_TRUE(SameFiles(FolderBytes(pair), k.files));
-
-    {
-      const test::THeldPair writer((pair / "pack.img").string());
-      ASSERT_TRUE(writer.Holding());
-    }
-    EXPECT_EQ(test::Lines(test::RunKestovar(pair, {"pack.img", "/l"}).Stdout),
-              test::Lines(list.Stdout));
   }
 }
 

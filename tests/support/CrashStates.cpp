@@ -27,7 +27,8 @@ TCrashStates::TCrashStates(std::map<std::string, std::string> initial,
                            std::map<std::string, int> files, std::vector<TFileOperation> log)
     : initial_(std::move(initial)), files_(std::move(files)), log_(std::move(log)) {}
 
-TDiskImage TCrashStates::Cut(std::size_t count, const std::function<bool()>& keep) const {
+TDiskImage TCrashStates::Cut(std::size_t count, const std::function<bool()>& keep,
+                             TDiskFiles* files) const {
   // Which operations a later sync made durable.
   std::vector<bool> durable(count, false);
   std::set<int> syncedFiles;
@@ -117,15 +118,19 @@ TDiskImage TCrashStates::Cut(std::size_t count, const std::function<bool()>& kee
     bytes.resize(static_cast<std::size_t>(body.size), '\0');
     image[name] = std::move(bytes);
   }
+  if (files != nullptr)
+    *files = names;
   return image;
 }
 
-std::size_t TCrashStates::Explore(
-    std::size_t wanted, std::uint32_t seed,
-    const std::function<void(std::size_t count, const TDiskImage&)>& check) const {
+std::size_t TCrashStates::Explore(std::size_t wanted, std::uint32_t seed,
+                                  const std::function<void(std::size_t count, const TDiskImage&,
+                                                           const TDiskFiles&)>& check) const {
   std::set<std::size_t> seen;
   std::size_t checked = 0;
-  auto visit = [&](std::size_t count, const TDiskImage& image) {
+  auto visit = [&](std::size_t count, const std::function<bool()>& keep) {
+    TDiskFiles files;
+    const TDiskImage image = Cut(count, keep, &files);
     std::size_t hash = 0;
     for (const auto& [name, bytes] : image)
       hash =
@@ -133,12 +138,12 @@ std::size_t TCrashStates::Explore(
     if (!seen.insert(hash).second)
       return false;
     ++checked;
-    check(count, image);
+    check(count, image, files);
     return true;
   };
   for (std::size_t count = 0; count <= log_.size(); ++count) {
-    visit(count, Issued(count));
-    visit(count, SyncedOnly(count));
+    visit(count, [] { return true; });
+    visit(count, [] { return false; });
   }
   std::mt19937 random(seed);
   std::size_t fruitless = 0;
@@ -148,7 +153,7 @@ std::size_t TCrashStates::Explore(
     // none-kept are tried as well as even mixes.
     const double odds = std::uniform_real_distribution<double>(0.0, 1.0)(random);
     std::bernoulli_distribution part(odds);
-    if (visit(count, Cut(count, [&] { return part(random); })))
+    if (visit(count, [&] { return part(random); }))
       fruitless = 0;
     else
       ++fruitless;

@@ -21,6 +21,8 @@ namespace test {
 
 // Names below the root with their bytes, as a cut left them.
 using TDiskImage = std::map<std::string, std::string>;
+// Names below the root with the file each one is (the recording's numbers).
+using TDiskFiles = std::map<std::string, int>;
 
 class TCrashStates {
  public:
@@ -29,8 +31,10 @@ class TCrashStates {
 
   std::size_t Operations() const { return log_.size(); }
   // Cut after the first `count` operations: only what was synced by then is kept, plus each
-  // other part for which `keep` says so (it is asked once per part, in order).
-  TDiskImage Cut(std::size_t count, const std::function<bool()>& keep) const;
+  // other part for which `keep` says so (it is asked once per part, in order). `files`,
+  // where given, learns which file stands at each name.
+  TDiskImage Cut(std::size_t count, const std::function<bool()>& keep,
+                 TDiskFiles* files = nullptr) const;
   TDiskImage Issued(std::size_t count) const {
     return Cut(count, [] { return true; });
   }
@@ -42,7 +46,8 @@ class TCrashStates {
   // random cuts with random parts kept, until `wanted` distinct states have been checked
   // or many more tries than that found nothing new. Returns how many were checked.
   std::size_t Explore(std::size_t wanted, std::uint32_t seed,
-                      const std::function<void(std::size_t count, const TDiskImage&)>& check) const;
+                      const std::function<void(std::size_t count, const TDiskImage&,
+                                               const TDiskFiles&)>& check) const;
 
  private:
   std::map<std::string, std::string> initial_;

@@ -22,6 +22,9 @@ TRecordingSystem::TRecordingSystem(os::TSystem& base, const std::string& root)
       continue;
     const std::string name = Below(item.path().string());
     initial_[name] = ReadFile(item.path().string());
+    os::TTargetFacts facts;
+    if (base.InspectTarget(item.path().string(), facts).Ok())
+      identities_[files_] = facts.Identity;
     initialFiles_[name] = files_;
     fileOfName_[name] = files_++;
   }
@@ -50,6 +53,9 @@ void TRecordingSystem::Opened(const std::string& path, bool created, os::THandle
     create.File = files_++;
     create.Name = name;
     log_.push_back(create);
+    os::TFileIdentity identity;
+    if (Base().IdentityOf(handle, identity).Ok())
+      identities_[create.File] = identity;
   }
   fileOfHandle_[handle] = fileOfName_[name];
 }

@@ -39,6 +39,9 @@ class TRecordingSystem : public TForwardingSystem {
   // Which file each initial name is.
   const std::map<std::string, int>& InitialFiles() const { return initialFiles_; }
   const std::vector<TFileOperation>& Log() const { return log_; }
+  // The identity the system gave each file: a rebuild's mark names these, and a crash
+  // state laid out anew gets them back through TRecordedIdentities.
+  const std::map<int, os::TFileIdentity>& Identities() const { return identities_; }
 
   os::TStatus Open(const std::string& path, os::TAccess access, os::THandle& handle) override;
   void Close(os::THandle handle) override;
@@ -65,6 +68,7 @@ class TRecordingSystem : public TForwardingSystem {
   std::map<std::string, int> initialFiles_;
   std::map<std::string, int> fileOfName_;  // as the names stand now
   std::map<os::THandle, int> fileOfHandle_;
+  std::map<int, os::TFileIdentity> identities_;
   int files_ = 0;
   std::vector<TFileOperation> log_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -160,6 +161,13 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
   for (const auto& part : parts)
     all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+std::string ListLine(std::uint32_t offset, std::uint32_t size, const std::string& name) {
+  char numbers[32];
+  std::snprintf(numbers, sizeof numbers, "%10u %10u  ", static_cast<unsigned>(offset),
+                static_cast<unsigned>(size));
+  return numbers + name;
 }
 
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle) {

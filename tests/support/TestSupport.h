@@ -69,6 +69,8 @@ std::vector<std::string> StatusLines();
 std::vector<std::string> UsageLines();
 // The lines of a run that opened the archive: banner, status, opened, `middle`, closed.
 std::vector<std::string> OpenedRun(const std::vector<std::string>& middle);
+// A line of a list: first sector and length in sectors, ten characters each, then the name.
+std::string ListLine(std::uint32_t offset, std::uint32_t size, const std::string& name);
 // The lines of a run that could not find or open the archive: banner, status, `errorLine`
 // (such as "ERROR: Cannot Open Archive: pack.img"), an empty line, usage.
 std::vector<std::string> RefusedRun(const std::string& errorLine);
