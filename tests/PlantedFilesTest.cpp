@@ -106,8 +106,9 @@ TEST_F(PlantedFilesTest, ARebuildNotOfThisPairIsNeverTakenIn) {
                 (test::TPairBytes{img, Record(1, 1, "b.bin")}));
     EXPECT_EQ(test::ReadFile(dir_ / rebuiltImg), plantedImg);
     EXPECT_EQ(test::ReadFile(dir_ / rebuiltDir), plantedDir);
-    if (marked)
+    if (marked) {
       EXPECT_EQ(test::ReadFile(dir_ / mark), markBytes);
+    }
   }
 }
 
