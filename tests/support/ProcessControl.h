@@ -28,14 +28,21 @@ class TRunningChild {
   std::string ReadStdoutToEnd();
   // Ends the child at once, the way a power cut or the OOM killer would: no clean-up.
   void Kill();
+  // What a user's interrupt sends: Ctrl-C (SIGINT), a `kill` (SIGTERM), a closed terminal
+  // (SIGHUP).
+  enum class TInterrupt { CtrlC, Terminate, Hangup };
+  void Interrupt(TInterrupt interrupt);
   // Waits for the child to end; its exit status, or -1 when a signal ended it.
   int Wait();
+  // After Wait: whether that interrupt's signal ended the child.
+  bool EndedBy(TInterrupt interrupt) const;
 
  private:
   int pid_ = -1;
   int stdout_ = -1;
   bool collected_ = false;
   int status_ = -1;
+  int signal_ = 0;
 };
 
 }  // namespace os

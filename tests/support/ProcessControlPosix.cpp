@@ -74,6 +74,31 @@ void TRunningChild::Kill() {
     ::kill(pid_, SIGKILL);
 }
 
+namespace {
+
+int SignalOf(TRunningChild::TInterrupt interrupt) {
+  switch (interrupt) {
+    case TRunningChild::TInterrupt::CtrlC:
+      return SIGINT;
+    case TRunningChild::TInterrupt::Terminate:
+      return SIGTERM;
+    case TRunningChild::TInterrupt::Hangup:
+      break;
+  }
+  return SIGHUP;
+}
+
+}  // namespace
+
+void TRunningChild::Interrupt(TInterrupt interrupt) {
+  if (!collected_)
+    ::kill(pid_, SignalOf(interrupt));
+}
+
+bool TRunningChild::EndedBy(TInterrupt interrupt) const {
+  return collected_ && signal_ == SignalOf(interrupt);
+}
+
 int TRunningChild::Wait() {
   if (collected_)
     return status_;
@@ -82,6 +107,7 @@ int TRunningChild::Wait() {
   }
   collected_ = true;
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return status_;
 }
 
