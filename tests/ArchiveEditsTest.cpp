@@ -420,7 +420,10 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
       EXPECT_TRUE(system_.Fired());
       system_.Disarm();
     }
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "pack.dir.kestovar-new"));
+    for (const auto& item : std::filesystem::directory_iterator(dir_.Path())) {
+      EXPECT_EQ(item.path().filename().string().find(".kestovar-"), std::string::npos)
+          << item.path() << " was left beside the pair";
+    }
     if (!c.committed) {
       EXPECT_TRUE(test::SameBytes(Img(), img));
       EXPECT_TRUE(test::SameBytes(Dir(), dir));
