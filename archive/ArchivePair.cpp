@@ -256,36 +256,48 @@ void TArchivePair::SwapIn(std::unique_ptr<TFileStream> newImg,
   // renames are done, so that freeing their space comes after, and the new files are held
   // all along; elsewhere every file of the swap is let go first.
   const bool keepOpen = os::ReplacesOpenFiles();
-  std::unique_ptr<TFileStream> oldImg, oldDir;
-  if (newImg)
-    oldImg = std::move(ImgStream);
-  if (newDir)
-    oldDir = std::move(DirStream);
-  if (!keepOpen) {
-    oldImg.reset();
-    oldDir.reset();
-  }
-  os::TStatus status;
-  for (auto [stream, from, to, held] :
-       {std::tuple(&newImg, &RebuiltImgPath, &ImgPath, &ImgStream),
-        std::tuple(&newDir, &RebuiltDirPath, &DirPath, &DirStream)}) {
-    if (!*stream || !status.Ok())
+  struct TSwap {
+    std::unique_ptr<TFileStream>& Rebuilt;
+    const std::string& From;
+    const std::string& To;
+    std::unique_ptr<TFileStream>& Held;
+    std::unique_ptr<TFileStream> Old;
+  };
+  TSwap swaps[] = {{newImg, RebuiltImgPath, ImgPath, ImgStream, nullptr},
+                   {newDir, RebuiltDirPath, DirPath, DirStream, nullptr}};
+  for (TSwap& swap : swaps) {
+    if (!swap.Rebuilt)
       continue;
-    if (!keepOpen)
-      stream->reset();
-    status = System.Rename(*from, *to);
-    if (status.Ok() && keepOpen) {
-      (*stream)->NowNamed(*to);
-      *held = std::move(*stream);
+    swap.Old = std::move(swap.Held);
+    if (!keepOpen) {
+      swap.Old.reset();
+      swap.Rebuilt.reset();
     }
   }
-  // Whatever the renames did, the pair holds the file that now stands at each path.
+  os::TStatus status;
+  for (TSwap& swap : swaps) {
+    if (!swap.Rebuilt && !swap.Old && swap.Held)
+      continue;  // already in place
+    if (status.Ok())
+      status = System.Rename(swap.From, swap.To);
+    if (keepOpen) {
+      // The file that now stands at the path is held already: the new one, or the old one
+      // where its rename failed or never came.
+      if (status.Ok()) {
+        swap.Rebuilt->NowNamed(swap.To);
+        swap.Held = std::move(swap.Rebuilt);
+      } else {
+        swap.Held = std::move(swap.Old);
+      }
+    }
+  }
+  // Where files had to be let go, the pair holds whichever file now stands at each path.
   if (!ImgStream)
     Hold(ImgStream, ImgPath);
   if (!DirStream)
     Hold(DirStream, DirPath);
-  oldImg.reset();
-  oldDir.reset();
+  for (TSwap& swap : swaps)
+    swap.Old.reset();
   if (!status.Ok())
     RaiseFailure(status);
   SyncFolder(ImgPath);
