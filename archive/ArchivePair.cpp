@@ -131,9 +131,24 @@ bool TArchivePair::LeftAlone(const TMarkReading& reading) {
 }
 
 TArchivePair::TMarkReading TArchivePair::ReadMark() const {
-  TMarkReading reading;
   if (!System.Exists(RebuildMarkPath))
+    return TMarkReading();
+  try {
+    return ReadMarkFile();
+  } catch (const EInterrupted&) {
+    throw;
+  } catch (const Exception& failure) {
+    // A mark or a rebuilt file that cannot be read (a folder, a device, a file this user
+    // may not read) vouches for nothing; the pair itself opens all the same.
+    TMarkReading reading;
+    reading.Finding = TMarkFinding::Foreign;
+    reading.Reason = failure.Cause().Ok() ? failure.Message() : failure.Cause().Message();
     return reading;
+  }
+}
+
+TArchivePair::TMarkReading TArchivePair::ReadMarkFile() const {
+  TMarkReading reading;
   std::string bytes;
   {
     TFileStream mark(System, RebuildMarkPath, TFileStream::TMode::OpenReadShared);

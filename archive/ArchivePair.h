@@ -83,6 +83,7 @@ class TArchivePair {
   };
   // What the mark beside the pair says, checked against the files as they are now.
   TMarkReading ReadMark() const;
+  TMarkReading ReadMarkFile() const;  // ReadMark once a mark stands, raising what fails
   TMarkedFile Marked(const TFileStream& file) const { return {file.Identity(), file.Size()}; }
   // Completes or undoes what a cut or an interrupt left of this pair's rebuild; anything
   // else beside the pair is left alone, with a notice.

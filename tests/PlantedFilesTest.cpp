@@ -68,22 +68,25 @@ TEST_F(PlantedFilesTest, ARebuildNotOfThisPairIsNeverTakenIn) {
          test::WriteFile(dir_ / "copy", plantedImg);
          fs::rename(dir_.Path() / "copy", dir_.Path() / rebuiltImg);
        }},
+      {"a folder where the mark would be", [&] { fs::create_directory(dir_.Path() / mark); }},
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.title);
     fs::remove_all(dir_.Path() / "other");
-    fs::remove(dir_.Path() / mark);
+    fs::remove_all(dir_.Path() / mark);
     MakePair(img, dir);
     test::WriteFile(dir_ / rebuiltImg, plantedImg);
     test::WriteFile(dir_ / rebuiltDir, plantedDir);
     k.plant();
     const bool marked = fs::exists(dir_.Path() / mark);
-    const std::string markBytes = marked ? test::ReadFile(dir_ / mark) : "";
+    const bool folder = fs::is_directory(dir_.Path() / mark);
+    const std::string markBytes = marked && !folder ? test::ReadFile(dir_ / mark) : "";
+    // A folder cannot be read as a mark: the system's reason stands for ours.
+    const std::string why = folder ? "" : "Not written by a rebuild of this pair; left alone";
     std::vector<std::string> notices;
     for (const std::string& name : {mark, rebuiltImg, rebuiltDir}) {
       if (name != mark || marked)
-        notices.push_back("Kestovar: " + name +
-                          ": Not written by a rebuild of this pair; left alone");
+        notices.push_back("Kestovar: " + name + ": " + why);
     }
 
     ExpectRun(
@@ -106,7 +109,9 @@ TEST_F(PlantedFilesTest, ARebuildNotOfThisPairIsNeverTakenIn) {
                 (test::TPairBytes{img, Record(1, 1, "b.bin")}));
     EXPECT_EQ(test::ReadFile(dir_ / rebuiltImg), plantedImg);
     EXPECT_EQ(test::ReadFile(dir_ / rebuiltDir), plantedDir);
-    if (marked) {
+    if (folder) {
+      EXPECT_TRUE(fs::is_directory(dir_.Path() / mark));
+    } else if (marked) {
       EXPECT_EQ(test::ReadFile(dir_ / mark), markBytes);
     }
   }
