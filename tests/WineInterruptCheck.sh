@@ -7,13 +7,12 @@
 # or had finished first.
 #   WineInterruptCheck.sh <wine> <Kestovar.exe>
 set -eu
-wine=$1
-exe=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+# CTest gives both as absolute paths.
+wine=$1 exe=$2
+kestovar() { "$wine" "$exe" "$@" >/dev/null 2>&1 || true; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir src before after out
-kestovar() { "$wine" "$exe" "$@" >/dev/null 2>&1 || true; }
+cd "$work" && mkdir src before after out
 
 # Sixty entries of 2 MiB, every third removed: a rebuild moves most of the IMG file.
 i=0
