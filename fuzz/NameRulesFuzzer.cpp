@@ -73,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!IsSeparator(c));
   Check(part.size() == path.size() || IsSeparator(path[path.size() - part.size() - 1]));
 
+  // What the tool stores is a name that no pattern mistakes and extraction writes.
+  if (StoredNameRefusal(text) == nullptr)
+    Check(!IsNamePattern(text) && IsSafeFileName(text));
+  if (!IsSafeFileName(requested))
+    Check(StoredNameRefusal(requested) != nullptr);
+
   // A typed name becomes a file inside the target folder only as a trimmed, plain name.
   const std::string_view trimmed = TrimmedFileName(part);
   Check(trimmed.empty() || (!IsTrimmedByte(trimmed.front()) && !IsTrimmedByte(trimmed.back())));

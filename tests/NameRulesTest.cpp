@@ -371,6 +371,62 @@ std::vector<TSafeNameCase> SafeNameCases() {
 
 INSTANTIATE_TEST_SUITE_P(Names, SafeFileNameTest, testing::ValuesIn(SafeNameCases()));
 
+// What the tool refuses to store, one reason a kind, and the same on every platform: an
+// archive made on one is extracted whole on the other, and a pattern can name each of its
+// names alone.
+struct TStoredNameCase {
+  std::string name;  // as text
+  const char* reason;
+};
+
+class StoredNameRefusalTest : public testing::TestWithParam<TStoredNameCase> {};
+
+TEST_P(StoredNameRefusalTest, GivesOneReasonAKindOnEveryPlatform) {
+  EXPECT_STREQ(StoredNameRefusal(GetParam().name), GetParam().reason)
+      << "'" << GetParam().name << "'";
+}
+
+constexpr const char* kDots = "Name is empty, . or ..";
+constexpr const char* kWildcard = "Name holds a wildcard (* or ?)";
+constexpr const char* kSeparator = "Name holds a path separator (/, \\ or :)";
+constexpr const char* kControl = "Name holds a control character";
+constexpr const char* kEnd = "Name ends in a dot or a blank";
+constexpr const char* kDevice = "Name is a Windows device name";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoredNameRefusalTest,
+    testing::Values(TStoredNameCase{"", kDots}, TStoredNameCase{".", kDots},
+                    TStoredNameCase{"..", kDots}, TStoredNameCase{"*star.dat", kWildcard},
+                    TStoredNameCase{"model?.bin", kWildcard}, TStoredNameCase{"a/b", kSeparator},
+                    TStoredNameCase{"a\\b", kSeparator}, TStoredNameCase{"c:x", kSeparator},
+                    TStoredNameCase{"tab\tin", kControl}, TStoredNameCase{"line\nfeed", kControl},
+                    TStoredNameCase{"del\x7f", kControl}, TStoredNameCase{"CON", kDevice},
+                    TStoredNameCase{"nul.txt", kDevice}, TStoredNameCase{"Com1.log", kDevice},
+                    TStoredNameCase{"LPT9", kDevice}, TStoredNameCase{"aux.tar.gz", kDevice},
+                    TStoredNameCase{"prn .txt", kDevice}, TStoredNameCase{"conin$", kDevice},
+                    TStoredNameCase{"CONOUT$.bin", kDevice}, TStoredNameCase{"trail.", kEnd},
+                    TStoredNameCase{"...", kEnd}, TStoredNameCase{"trail ", kEnd},
+                    // Blanks and dots inside, letters of any script, and names that only look like
+                    // a device's are stored.
+                    TStoredNameCase{"texture.bin", nullptr},
+                    TStoredNameCase{"my texture.bin", nullptr},
+                    TStoredNameCase{"tex.ture.v2.bin", nullptr}, TStoredNameCase{"..x", nullptr},
+                    TStoredNameCase{"caf\xc3\xa9.bin", nullptr},
+                    TStoredNameCase{"\xe8\xa1\xa8\xe7\xb4\x99.bin", nullptr},
+                    TStoredNameCase{"\xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82.bin", nullptr},
+                    TStoredNameCase{"COM0", nullptr}, TStoredNameCase{"LPT10", nullptr},
+                    TStoredNameCase{"console", nullptr}, TStoredNameCase{"xcon.bin", nullptr},
+                    TStoredNameCase{"[x]+y=z.bin", nullptr}));
+
+// Every name text that extraction refuses on one platform or the other is never stored.
+TEST(StoredNameRuleTest, RefusesWhatExtractionRefusesOnEitherPlatform) {
+  for (const test::TSafeNameRow& row : test::SafeNameRows()) {
+    if (!row.safe) {
+      EXPECT_NE(StoredNameRefusal(row.name), nullptr) << "'" << row.name << "'";
+    }
+  }
+}
+
 struct TPathCase {
   std::string path;
   std::string expected;
