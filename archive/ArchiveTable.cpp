@@ -58,11 +58,13 @@ std::vector<std::vector<TArchiveEntry>> TArchiveTable::Find(
       keyOfLookup[l] = static_cast<std::uint32_t>(index.Add(StoredNameText(lookups[l].Text)));
   }
   const std::size_t nameKeys = index.KeyCount();
-  std::vector<std::string_view> patterns;
+  // Patterns count the characters of the code page the names are stored in.
+  const os::TLeadBytes* leads = os::DoubleByteLeadBytes();
+  std::vector<TNamePattern> patterns;
   for (std::size_t l = 0; l < lookups.size(); ++l) {
     if (lookups[l].Kind == TLookup::TKind::Pattern) {
       keyOfLookup[l] = static_cast<std::uint32_t>(nameKeys + patterns.size());
-      patterns.push_back(PatternText(lookups[l].Text));
+      patterns.emplace_back(PatternText(lookups[l].Text), leads);
     }
   }
   const std::size_t keyCount = nameKeys + patterns.size();
@@ -95,7 +97,7 @@ std::vector<std::vector<TArchiveEntry>> TArchiveTable::Find(
       if (!patterns.empty()) {
         const std::string_view name = EntryNameView(entry.Name);
         for (std::size_t p = 0; p < patterns.size(); ++p) {
-          if (NameMatchesPattern(patterns[p], name))
+          if (patterns[p].Matches(name))
             foundOfKey[nameKeys + p].push_back(entry);
         }
       }

@@ -43,8 +43,8 @@ class TArchiveTable {
   // The entries each lookup finds, in table order and in one pass over the table (none
   // when no lookup looks for anything): a name those whose name text is the same name
   // (SameName) as its StoredNameText, a pattern those whose name text matches its
-  // PatternText (NameMatchesPattern). Marked entries included; element i answers
-  // lookups[i].
+  // PatternText in the characters of the names' code page (TNamePattern). Marked entries
+  // included; element i answers lookups[i].
   std::vector<std::vector<TArchiveEntry>> Find(const std::vector<TLookup>& lookups) const;
 
   // Makes sure the next Append cannot fail for want of memory (EOutOfMemory), so that data

@@ -90,3 +90,47 @@ std::string_view PatternText(std::string_view requested) {
 bool NameMatchesPattern(std::string_view pattern, std::string_view nameText) {
   return MatchesWildcard(pattern, nameText);
 }
+
+namespace {
+
+// `text` as the characters of a double-byte code page, in `out`, which has room for one a
+// byte: a byte alone as its value, a lead byte and the byte after it as one value above
+// 255, which no single byte has and which never folds. A lead byte that ends the text
+// stands alone. Returns how many characters there are.
+std::size_t DoubleByteCharacters(std::string_view text, const os::TLeadBytes& leads,
+                                 char16_t* out) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (leads.Lead[byte] && i + 1 < text.size())
+      out[count++] = static_cast<char16_t>(byte << 8 | static_cast<unsigned char>(text[++i]));
+    else
+      out[count++] = byte;
+  }
+  return count;
+}
+
+}  // namespace
+
+TNamePattern::TNamePattern(std::string_view pattern, const os::TLeadBytes* leads)
+    : pattern_(pattern), leads_(leads) {
+  if (leads_ != nullptr) {
+    characters_.resize(pattern.size());
+    characters_.resize(DoubleByteCharacters(pattern, *leads_, characters_.data()));
+  }
+}
+
+bool TNamePattern::Matches(std::string_view nameText) const {
+  if (leads_ == nullptr)
+    return MatchesWildcard(std::string_view(pattern_), nameText);
+  // A name text read from a field has at most 24 bytes; a longer one takes the heap.
+  char16_t inField[NameLength];
+  std::u16string longer;
+  char16_t* characters = inField;
+  if (nameText.size() > NameLength) {
+    longer.resize(nameText.size());
+    characters = longer.data();
+  }
+  const std::size_t count = DoubleByteCharacters(nameText, *leads_, characters);
+  return MatchesWildcard(std::u16string_view(characters_), std::u16string_view(characters, count));
+}

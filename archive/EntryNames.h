@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ArchiveFormat.h"
+#include "NameText.h"
 
 // The text of a name field: the bytes before the first zero byte (all 24 when there is
 // none), with blanks and control characters (codes 0 to 32) trimmed from both ends.
@@ -50,12 +51,29 @@ bool IsNamePattern(std::string_view requested);
 // What a pattern is matched as: trimmed like a request, but not cut to 24 bytes, since a
 // pattern is never stored.
 std::string_view PatternText(std::string_view requested);
-// Whether `nameText` matches `pattern`: `*` stands for any run of bytes, none included,
-// `?` for exactly one byte, and every other byte for itself, ASCII letters compared
-// without regard to case as SameName compares them.
+// Whether `nameText` matches `pattern` where a byte is a character: `*` stands for any run
+// of bytes, none included, `?` for exactly one byte, and every other byte for itself, ASCII
+// letters compared without regard to case as SameName compares them.
 bool NameMatchesPattern(std::string_view pattern, std::string_view nameText);
 
-// The `*` and `?` matching that stored names (bytes) and file names (characters) share:
+// A pattern matched against the names of a table by the characters of the code page they
+// are stored in. Given the lead bytes of a double-byte code page, a lead byte and the byte
+// after it are one character: `?` takes it whole, `*` never ends inside it, and it equals
+// only the same two bytes, so its second byte is never taken for an ASCII letter, a `\` or
+// a wildcard. Without them a byte is a character, and the match is NameMatchesPattern's.
+class TNamePattern {
+ public:
+  TNamePattern(std::string_view pattern, const os::TLeadBytes* leads);
+  bool Matches(std::string_view nameText) const;
+
+ private:
+  std::string pattern_;
+  const os::TLeadBytes* leads_;
+  std::u16string characters_;  // the pattern's characters, given lead bytes
+};
+
+// The `*` and `?` matching that stored names (bytes, or the characters of a double-byte
+// code page) and file names (characters) share:
 // `*` any run of characters, none included, `?` exactly one, any other character itself
 // with ASCII letters folded. Walks both from the front; at a mismatch the text goes back to
 // the latest `*`, which takes one character more: an earlier `*` never needs to take more

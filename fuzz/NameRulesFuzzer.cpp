@@ -29,6 +29,19 @@ bool IsTrimmedByte(char c) {
   return static_cast<unsigned char>(c) <= 32;
 }
 
+// The lead bytes of Shift-JIS, a double-byte code page.
+os::TLeadBytes ShiftJisLeads() {
+  os::TLeadBytes leads;
+  for (unsigned byte = 0; byte < 256; ++byte)
+    leads.Lead[byte] = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  return leads;
+}
+
+bool HasLeadByte(const os::TLeadBytes& leads, const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [&](char c) { return leads.Lead[static_cast<unsigned char>(c)]; });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,6 +85,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char c : part)
     Check(!IsSeparator(c));
   Check(part.size() == path.size() || IsSeparator(path[path.size() - part.size() - 1]));
+
+  // A pattern matches by bytes without lead bytes, as NameMatchesPattern does; with them,
+  // by characters, which differ from bytes only where a lead byte stands. A name with no
+  // wildcard is matched by itself, and `*` matches every name.
+  static const os::TLeadBytes shiftJis = ShiftJisLeads();
+  const bool byBytes = NameMatchesPattern(requested, text);
+  Check(TNamePattern(requested, nullptr).Matches(text) == byBytes);
+  const bool byCharacters = TNamePattern(requested, &shiftJis).Matches(text);
+  Check(HasLeadByte(shiftJis, requested) || HasLeadByte(shiftJis, text) || byCharacters == byBytes);
+  Check(IsNamePattern(text) || TNamePattern(text, &shiftJis).Matches(text));
+  Check(TNamePattern("*", &shiftJis).Matches(text));
+
+  // What the tool stores is a name that no pattern mistakes and extraction writes.
+  if (StoredNameRefusal(text) == nullptr)
+    Check(!IsNamePattern(text) && IsSafeFileName(text));
+  if (!IsSafeFileName(requested))
+    Check(StoredNameRefusal(requested) != nullptr);
 
   // A typed name becomes a file inside the target folder only as a trimmed, plain name.
   const std::string_view trimmed = TrimmedFileName(part);

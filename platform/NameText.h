@@ -19,6 +19,17 @@ bool NameFromText(std::string_view text, std::string& name);
 // POSIX, or a name of ASCII characters), else its conversion, kept in `scratch`.
 std::string_view TextFromName(std::string_view name, std::string& scratch);
 
+// Where the code page of stored names spells characters in two bytes (Shift-JIS and the
+// other East Asian ANSI code pages): the byte values that begin such a character. The byte
+// after one is part of that character whatever its value, that of `\` or of an ASCII
+// letter included.
+struct TLeadBytes {
+  bool Lead[256] = {};
+};
+// The lead bytes of the code page that stored names are in, the same for the whole run;
+// nullptr where every character is one byte: on POSIX and in a single-byte code page.
+const TLeadBytes* DoubleByteLeadBytes();
+
 // Text that a program of this system wrote without saying how it is encoded (a list file
 // without a byte-order mark), as the tool's text: on Windows UTF-8 where the bytes are
 // valid UTF-8, else the ANSI code page, as cmd's redirections write; on POSIX the bytes.

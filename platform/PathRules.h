@@ -20,6 +20,9 @@ char DirectorySeparator();
 // CONIN$, CONOUT$, also with an extension) or a name that ends in a dot or a blank, which
 // Windows drops. On POSIX every such name is a file like any other.
 bool IsSpecialFileName(const std::string& name);
+// Whether `name` is one that Windows keeps for a device (the names IsSpecialFileName lists
+// there), on any platform: for the rules that must hold on both.
+bool IsWindowsDeviceName(std::string_view name);
 // Whether the tool itself expands `*` and `?` in the file arguments of add and create: on
 // Windows, where the command prompt hands them over as typed; not on POSIX, where the
 // shell has expanded them already and what is left is a file name.

@@ -14,6 +14,10 @@ std::string_view TextFromName(std::string_view name, std::string&) {
   return name;
 }
 
+const TLeadBytes* DoubleByteLeadBytes() {
+  return nullptr;
+}
+
 std::string TextFromLocalBytes(std::string_view bytes) {
   return std::string(bytes);
 }

@@ -141,6 +141,22 @@ std::string_view TextFromName(std::string_view name, std::string& scratch) {
   return scratch;
 }
 
+const TLeadBytes* DoubleByteLeadBytes() {
+  static const TLeadBytes* const leads = []() -> const TLeadBytes* {
+    CPINFO info;
+    if (!::GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 2)
+      return nullptr;
+    static TLeadBytes table;
+    // Ranges of lead bytes, first and last, up to a pair of zero bytes.
+    for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
+      for (unsigned byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte)
+        table.Lead[byte] = true;
+    }
+    return &table;
+  }();
+  return leads;
+}
+
 std::string TextFromLocalBytes(std::string_view bytes) {
   std::wstring wide;
   if (IsAscii(bytes) || Utf16FromText(bytes, wide))

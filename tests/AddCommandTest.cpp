@@ -1,5 +1,6 @@
 // The add command through the built binary.
 #include <filesystem>
+#include <set>
 
 #include "EndToEnd.h"
 
@@ -130,6 +131,118 @@ TEST_F(AddCommandTest, BulkAddMatchesTheOneByOneResult) {
   MakePair("", dir);
   ExpectRun(Run(arguments), AddLines(lines));
   EXPECT_TRUE(test::SameBytes(Dir(), expectedDir));
+}
+
+// A file's name as add meets it: the argument typed, the file it names on disk (the
+// argument itself unless given), and why add refuses it, or nullptr when it is stored.
+struct TAddedNameRow {
+  std::string argument;
+  const char* reason;
+  test::TOn on = test::TOn::Both;
+  std::string onDisk = {};
+};
+
+constexpr const char* kWildcard = "Name holds a wildcard (* or ?)";
+constexpr const char* kSeparator = "Name holds a path separator (/, \\ or :)";
+constexpr const char* kControl = "Name holds a control character";
+constexpr const char* kDevice = "Name is a Windows device name";
+constexpr const char* kEndsInDot = "Name ends in a dot or a blank";
+
+// Every name add stores must be one that a pattern can name alone and that extraction
+// writes on either platform, whichever platform made the archive. POSIX file names can
+// hold all of these; on Windows a trailing dot is dropped on the way to the file, so
+// `texture.bin.` reaches texture.bin, and a device name reaches the device, which the
+// system reports as a file (texture.bin is only written there, never read).
+std::vector<TAddedNameRow> AddedNameRows() {
+  using test::TOn;
+  return test::RowsHere<TAddedNameRow>({
+      {"*star.dat", kWildcard, TOn::Posix},
+      {"what?.bin", kWildcard, TOn::Posix},
+      {"tab\tin.bin", kControl, TOn::Posix},
+      {"line\nfeed.bin", kControl, TOn::Posix},
+      {"del\x7f.bin", kControl, TOn::Posix},
+      {"back\\slash.bin", kSeparator, TOn::Posix},
+      {"drive:x.bin", kSeparator, TOn::Posix},
+      {"CON", kDevice, TOn::Posix},
+      {"nul.txt", kDevice, TOn::Posix},
+      {"Com1.log", kDevice, TOn::Posix},
+      {"prn .txt", kDevice, TOn::Posix},
+      {"conout$", kDevice, TOn::Posix},
+      {"trail.", kEndsInDot, TOn::Posix},
+      {"texture.bin.", kEndsInDot, TOn::Windows, "texture.bin"},
+      {"nul", kDevice, TOn::Windows, "texture.bin"},
+      {"CON.bin", kDevice, TOn::Windows, "texture.bin"},
+      {"my texture.bin", nullptr},
+      {"tex.ture.v2.bin", nullptr},
+      {"..x", nullptr},
+      {"COM0", nullptr},
+      {"console.bin", nullptr},
+      {"caf\xc3\xa9.bin", nullptr, TOn::Posix},
+  });
+}
+
+// Add and create alike refuse the name with its reason on standard error, and the next
+// file goes on.
+TEST_F(AddCommandTest, RefusesNamesThatNoPatternOrExtractionCouldTake) {
+  test::WriteFile(dir_ / "ok.bin", "ok");
+  for (const TAddedNameRow& row : AddedNameRows()) {
+    SCOPED_TRACE(test::Shown(row.argument));
+    test::WriteFile(dir_ / (row.onDisk.empty() ? row.argument : row.onDisk), "data");
+    const std::string name = test::Shown(row.argument);
+    const std::vector<std::string> lines = {
+        row.reason ? "ERROR: Cannot Add File: " + name : "SUCCESS: Added To Archive: " + name,
+        "SUCCESS: Added To Archive: ok.bin"};
+    std::vector<std::string> why;
+    if (row.reason)
+      why.push_back("Kestovar: " + name + ": " + row.reason);
+    const std::string stored = row.reason ? "" : Record(0, 1, row.argument);
+    const std::string keep = Record(0, 0, "keep.bin");
+    MakePair("", keep);
+    ExpectRun(Run({"pack.img", "/a", row.argument, "ok.bin"}), AddLines(lines), why);
+    EXPECT_TRUE(
+        test::SameBytes(Dir(), keep + stored + Record(stored.empty() ? 0 : 1, 1, "ok.bin")));
+
+    fs::remove(dir_.Path() / "new.img");
+    fs::remove(dir_.Path() / "new.dir");
+    ExpectRun(
+        Run({"new.img", "/n", row.argument, "ok.bin"}),
+        test::Concat({test::BannerLines(),
+                      test::StatusLines(),
+                      {"SUCCESS: Archive Created Successfully", "SUCCESS: Create Mode Selected"},
+                      lines,
+                      {"SUCCESS: Archive Closed Successfully", ""}}),
+        why);
+    EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "new.dir"),
+                                stored + Record(stored.empty() ? 0 : 1, 1, "ok.bin")));
+  }
+}
+
+// An archive that the tool itself built is extracted whole by `*`, every name it stored
+// written under that name: extraction once refused names that add had stored, and ended
+// with status 2.
+TEST_F(AddCommandTest, EverythingAddStoresIsExtractedByPattern) {
+  MakePair("", "");
+  fs::create_directory(dir_.Path() / "out");
+  std::vector<std::string> arguments = {"pack.img", "/a"};
+  std::vector<std::string> extracted = {"SUCCESS: Extract Mode Selected"};
+  std::set<std::string> files;
+  for (const TAddedNameRow& row : AddedNameRows()) {
+    test::WriteFile(dir_ / (row.onDisk.empty() ? row.argument : row.onDisk), row.argument);
+    arguments.push_back(row.argument);
+    if (!row.reason) {
+      extracted.push_back("SUCCESS: Extracted From Archive: " + row.argument);
+      files.insert(row.argument);
+    }
+  }
+  const os::TChildResult added = Run(arguments);
+  EXPECT_EQ(added.ExitCode, 2) << added.Stdout;
+  ExpectRun(Run({"pack.img", "/x", "out", "*"}), OpenedRun(extracted));
+  std::set<std::string> written;
+  for (const auto& item : fs::directory_iterator(dir_.Path() / "out")) {
+    written.insert(item.path().filename().string());
+    EXPECT_EQ(test::ReadFile(item.path().string()), Padded(item.path().filename().string()));
+  }
+  EXPECT_EQ(written, files);
 }
 
 }  // namespace

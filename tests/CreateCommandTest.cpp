@@ -132,4 +132,22 @@ TEST_F(CreateCommandTest, RefusedWhereAFileOfThePairExistsOrCannotBeMade) {
   }
 }
 
+// A name holding `*` or `?` could be stored but never named alone: any pattern that
+// names it may name others. `/d '*star.dat'` once removed superstar.dat along with it.
+TEST_F(CreateCommandTest, NameHoldingAWildcardIsRefusedSoItsPatternTakesOnlyWhatItMatches) {
+  if (!test::RunsHere(test::TOn::Posix))
+    GTEST_SKIP() << "no Windows file name holds * or ?";
+  test::WriteFile(dir_ / "*star.dat", "star");
+  test::WriteFile(dir_ / "superstar.dat", "super");
+  ExpectRun(
+      Run({"game.img", "/n", "./*star.dat", "superstar.dat"}),
+      CreatedRun({"ERROR: Cannot Add File: *star.dat", "SUCCESS: Added To Archive: superstar.dat"}),
+      {"Kestovar: ./*star.dat: Name holds a wildcard (* or ?)"});
+  EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "game.dir"), Record(0, 1, "superstar.dat")));
+  ExpectRun(Run({"game.img", "/d", "*star.dat"}),
+            test::OpenedRun(
+                {"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: superstar.dat"}));
+  EXPECT_EQ(test::ReadFile(dir_ / "game.dir"), "");
+}
+
 }  // namespace

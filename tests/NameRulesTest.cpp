@@ -303,6 +303,54 @@ INSTANTIATE_TEST_SUITE_P(
         TPatternCase{"[*", "{x", false}, TPatternCase{"\xc9*", "\xe9x", false},
         TPatternCase{"\xe9?", "\xe9\xff", true}));
 
+// The lead bytes of Shift-JIS (code page 932).
+os::TLeadBytes ShiftJisLeads() {
+  os::TLeadBytes leads;
+  for (unsigned byte = 0; byte < 256; ++byte)
+    leads.Lead[byte] = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  return leads;
+}
+
+// Given a double-byte code page's lead bytes, a pattern takes a lead byte and the byte after
+// it as one character; without them, every byte is one. Shift-JIS here: 95 5C 8E 86 is
+// "table" "paper", 83 41 the katakana "a", whose second byte is `A`, 83 5C the katakana
+// "so", whose second byte is `\`.
+TEST(NamePatternTest, CountsTheCharactersOfTheCodePage) {
+  struct TCase {
+    std::string pattern;
+    std::string name;
+    bool doubleByte;
+    bool singleByte;
+  };
+  const os::TLeadBytes shiftJis = ShiftJisLeads();
+  const std::string tablePaper = "\x95\x5c\x8e\x86.bin";
+  for (const TCase& c : std::vector<TCase>{
+           {"\x95\x5c?.bin", tablePaper, true, false},
+           {"??.bin", tablePaper, true, false},
+           {"????.bin", tablePaper, false, true},
+           {"?", "\x83\x41", true, false},
+           // A second byte is no ASCII letter, in any case, and no `\`.
+           {"*a.bin", "\x83\x41.bin", false, true},
+           {"\x83\x61*", "\x83\x41.bin", false, true},
+           {"*\\.bin", "\x83\x5c.bin", false, true},
+           {"?\\*", tablePaper, false, true},
+           // A character equals the same two bytes; `*` takes whole characters.
+           {"\x83\x5c*", "\x83\x5c.bin", true, true},
+           {"*\x8e\x86.BIN", tablePaper, true, true},
+           {"*\x86.bin", tablePaper, false, true},
+           // A lead byte that ends the name is a character of its own.
+           {"?", "\x95", true, true},
+           {"*", "", true, true},
+           // Longer than a name field holds.
+           {"*\x95\x5c", std::string(30, 'x') + "\x95\x5c", true, true},
+           {"*?\x5c", std::string(30, 'x') + "\x95\x5c", false, true},
+       }) {
+    SCOPED_TRACE("'" + c.pattern + "' vs '" + c.name + "'");
+    EXPECT_EQ(TNamePattern(c.pattern, &shiftJis).Matches(c.name), c.doubleByte);
+    EXPECT_EQ(TNamePattern(c.pattern, nullptr).Matches(c.name), c.singleByte);
+  }
+}
+
 // A pattern is trimmed like a request but never cut: it is not stored, and a `*` after
 // the 24th byte still counts.
 // Every control byte shows as `?` wherever it stands, in texts of every length a name or a
@@ -370,6 +418,62 @@ std::vector<TSafeNameCase> SafeNameCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SafeFileNameTest, testing::ValuesIn(SafeNameCases()));
+
+// What the tool refuses to store, one reason a kind, and the same on every platform: an
+// archive made on one is extracted whole on the other, and a pattern can name each of its
+// names alone.
+struct TStoredNameCase {
+  std::string name;  // as text
+  const char* reason;
+};
+
+class StoredNameRefusalTest : public testing::TestWithParam<TStoredNameCase> {};
+
+TEST_P(StoredNameRefusalTest, GivesOneReasonAKindOnEveryPlatform) {
+  EXPECT_STREQ(StoredNameRefusal(GetParam().name), GetParam().reason)
+      << "'" << GetParam().name << "'";
+}
+
+constexpr const char* kDots = "Name is empty, . or ..";
+constexpr const char* kWildcard = "Name holds a wildcard (* or ?)";
+constexpr const char* kSeparator = "Name holds a path separator (/, \\ or :)";
+constexpr const char* kControl = "Name holds a control character";
+constexpr const char* kEnd = "Name ends in a dot or a blank";
+constexpr const char* kDevice = "Name is a Windows device name";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoredNameRefusalTest,
+    testing::Values(TStoredNameCase{"", kDots}, TStoredNameCase{".", kDots},
+                    TStoredNameCase{"..", kDots}, TStoredNameCase{"*star.dat", kWildcard},
+                    TStoredNameCase{"model?.bin", kWildcard}, TStoredNameCase{"a/b", kSeparator},
+                    TStoredNameCase{"a\\b", kSeparator}, TStoredNameCase{"c:x", kSeparator},
+                    TStoredNameCase{"tab\tin", kControl}, TStoredNameCase{"line\nfeed", kControl},
+                    TStoredNameCase{"del\x7f", kControl}, TStoredNameCase{"CON", kDevice},
+                    TStoredNameCase{"nul.txt", kDevice}, TStoredNameCase{"Com1.log", kDevice},
+                    TStoredNameCase{"LPT9", kDevice}, TStoredNameCase{"aux.tar.gz", kDevice},
+                    TStoredNameCase{"prn .txt", kDevice}, TStoredNameCase{"conin$", kDevice},
+                    TStoredNameCase{"CONOUT$.bin", kDevice}, TStoredNameCase{"trail.", kEnd},
+                    TStoredNameCase{"...", kEnd}, TStoredNameCase{"trail ", kEnd},
+                    // Blanks and dots inside, letters of any script, and names that only look like
+                    // a device's are stored.
+                    TStoredNameCase{"texture.bin", nullptr},
+                    TStoredNameCase{"my texture.bin", nullptr},
+                    TStoredNameCase{"tex.ture.v2.bin", nullptr}, TStoredNameCase{"..x", nullptr},
+                    TStoredNameCase{"caf\xc3\xa9.bin", nullptr},
+                    TStoredNameCase{"\xe8\xa1\xa8\xe7\xb4\x99.bin", nullptr},
+                    TStoredNameCase{"\xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82.bin", nullptr},
+                    TStoredNameCase{"COM0", nullptr}, TStoredNameCase{"LPT10", nullptr},
+                    TStoredNameCase{"console", nullptr}, TStoredNameCase{"xcon.bin", nullptr},
+                    TStoredNameCase{"[x]+y=z.bin", nullptr}));
+
+// Every name text that extraction refuses on one platform or the other is never stored.
+TEST(StoredNameRuleTest, RefusesWhatExtractionRefusesOnEitherPlatform) {
+  for (const test::TSafeNameRow& row : test::SafeNameRows()) {
+    if (!row.safe) {
+      EXPECT_NE(StoredNameRefusal(row.name), nullptr) << "'" << row.name << "'";
+    }
+  }
+}
 
 struct TPathCase {
   std::string path;
@@ -498,6 +602,21 @@ INSTANTIATE_TEST_SUITE_P(
          "out\xc6\x92\\", test::TOn::Windows},
     })),
     [](const auto& info) { return info.param.label; });
+
+// The platform's lead bytes are those of the ANSI code page: none on POSIX and in a
+// single-byte code page.
+TEST(LeadBytesTest, AreThoseOfTheCodePageOfStoredNames) {
+  if (std::getenv("KESTOVAR_EXPECT_DOUBLE_BYTE") != nullptr) {
+    ASSERT_TRUE(os::DoubleByteCodePage());
+  }
+  const os::TLeadBytes* leads = os::DoubleByteLeadBytes();
+  ASSERT_EQ(leads != nullptr, os::DoubleByteCodePage());
+  if (leads != nullptr && os::AnsiCodePage() == 932) {
+    const os::TLeadBytes shiftJis = ShiftJisLeads();
+    for (unsigned byte = 0; byte < 256; ++byte)
+      EXPECT_EQ(leads->Lead[byte], shiftJis.Lead[byte]) << byte;
+  }
+}
 
 // A file wildcard counts characters, as the command prompt does, not bytes: `?` takes a
 // letter that UTF-8 spells in two or three bytes. `*.*` is every name on Windows only.

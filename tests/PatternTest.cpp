@@ -199,4 +199,63 @@ TEST_F(DeletePatternTest, RemovesEveryMatchAndReportsEachNameText) {
   }
 }
 
+// `?` is one character of the code page the names are stored in, and `*` takes whole
+// characters: in Shift-JIS (932) a kanji or a katakana is one character of two bytes, its
+// second byte neither an ASCII letter nor `\`. Where every character is one byte, in the
+// single-byte code pages and on POSIX, the same bytes are that many characters. The
+// patterns are typed in the code page's bytes.
+class CodePagePatternTest : public EndToEndTest {
+ protected:
+  // In Shift-JIS the kanji "table" and "paper", the katakana "a" (whose second byte is the
+  // value of `A`) and "so" (whose second byte is the value of `\`).
+  const std::string tablePaper_ = "\x95\x5c\x8e\x86.bin", a_ = "\x83\x41.bin", so_ = "\x83\x5c.bin";
+  const std::vector<std::string> names_ = {"car1.bin", "tex1.bin", tablePaper_, a_, so_};
+  std::string DirOf(const std::vector<std::string>& names) const {
+    std::string dir;
+    for (const std::string& name : names)
+      dir += Record(0, 0, name);
+    return dir;
+  }
+};
+
+TEST_F(CodePagePatternTest, QuestionMarkIsOneCharacterOfTheCodePage) {
+  const bool doubleByte = os::DoubleByteCodePage();
+  struct TCase {
+    std::string pattern;
+    std::vector<std::string> doubleByte;  // what the pattern lists in Shift-JIS
+    std::vector<std::string> singleByte;  // and where a byte is a character
+  };
+  const std::vector<TCase> cases = {
+      {"\x95\x5c?.bin", {tablePaper_}, {}},
+      {"????.bin", {"car1.bin", "tex1.bin"}, {"car1.bin", "tex1.bin", tablePaper_}},
+      {"??.bin", {tablePaper_}, {a_, so_}},
+      {"?.bin", {a_, so_}, {}},
+      {"*a.bin", {}, {a_}},
+      {"*\\.bin", {}, {so_}},
+  };
+  MakePair("", DirOf(names_));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::vector<std::string> lines = {"SUCCESS: List Mode Selected"};
+    const std::vector<std::string>& listed = doubleByte ? c.doubleByte : c.singleByte;
+    for (const std::string& name : listed)
+      lines.push_back("         0          0  " + name);
+    if (listed.empty())
+      lines.push_back("ERROR: Not Found In Archive: " + c.pattern);
+    lines.push_back("SUCCESS: Listed " + std::to_string(listed.size()) +
+                    " Entries, 0 Sectors Referenced, 0 Sectors Unreferenced");
+    ExpectRun(Run({"pack.img", "/l", c.pattern}), test::OpenedRun(lines));
+  }
+  // A delete takes what the list showed, and no more.
+  const std::vector<std::string> removed =
+      doubleByte ? std::vector<std::string>{"car1.bin", "tex1.bin"}
+                 : std::vector<std::string>{"car1.bin", "tex1.bin", tablePaper_};
+  std::vector<std::string> lines = {"SUCCESS: Delete Mode Selected"};
+  for (const std::string& name : removed)
+    lines.push_back("SUCCESS: Removed From Archive: " + name);
+  ExpectRun(Run({"pack.img", "/d", "????.bin"}), test::OpenedRun(lines));
+  EXPECT_TRUE(
+      test::SameBytes(Dir(), doubleByte ? DirOf({tablePaper_, a_, so_}) : DirOf({a_, so_})));
+}
+
 }  // namespace

@@ -223,17 +223,22 @@ TEST_F(TypedInputTest, ExtractionWritesOnlyInsideItsTargetFolder) {
   }
 }
 
-// On POSIX only `/` separates: `\` and `:` are characters of a file name like any other.
+// On POSIX only `/` separates: `\` and `:` are characters of a file name like any other,
+// so these files are found and their names taken whole, names that add then refuses to
+// store, since Windows could not extract them.
 TEST_F(TypedInputTest, OnPosixOnlyTheSlashSeparates) {
   if (!test::RunsHere(TOn::Posix))
     GTEST_SKIP() << "Windows separates at `\\`, `/` and `:`";
   MakePair("", "");
-  test::WriteFile(dir_ / "a:b.txt", "colon");
+  fs::create_directory(dir_.Path() / "sub");
+  test::WriteFile(dir_ / "sub/a:b.txt", "colon");
   test::WriteFile(dir_ / "c\\d.txt", "backslash");
-  ExpectRun(Run({"pack.img", "/a", "a:b.txt", "c\\d.txt"}),
-            OpenedRun({"SUCCESS: Add Mode Selected", "SUCCESS: Added To Archive: a:b.txt",
-                       "SUCCESS: Added To Archive: c\\d.txt"}));
-  EXPECT_EQ(Dir(), Record(0, 1, "a:b.txt") + Record(1, 1, "c\\d.txt"));
+  const std::string separator = "Name holds a path separator (/, \\ or :)";
+  ExpectRun(Run({"pack.img", "/a", "sub/a:b.txt", "c\\d.txt"}),
+            OpenedRun({"SUCCESS: Add Mode Selected", "ERROR: Cannot Add File: a:b.txt",
+                       "ERROR: Cannot Add File: c\\d.txt"}),
+            {"Kestovar: sub/a:b.txt: " + separator, "Kestovar: c\\d.txt: " + separator});
+  EXPECT_EQ(Dir(), "");
   // The DIR file of an IMG path is found after the last `/` only.
   fs::create_directory(dir_.Path() / "data.old");
   ExpectRun(Run({"data.old/pack", "/n"}),

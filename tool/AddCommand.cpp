@@ -19,14 +19,16 @@ namespace {
 
 constexpr const char* kPairFile = "File belongs to the open archive";
 
-// Why a file's name cannot name an entry, or nullptr when it can. A stored name is cut to
-// 24 bytes and read back trimmed: a name that would come back as another is refused, or
-// two long names that share their start would replace each other.
-const char* NameRefusal(const std::string& name) {
-  if (StoredNameText(name) == name)
-    return nullptr;
-  return name.size() > NameLength ? "Name is longer than 24 bytes"
-                                  : "Name begins or ends with a blank or a control character";
+// Why a file's name cannot name an entry, or nullptr when it can; `name` is its bytes as
+// stored and `text` what they read as. A stored name is cut to 24 bytes and read back
+// trimmed: a name that would come back as another is refused, or two long names that share
+// their start would replace each other. And what is stored must be named alone by a
+// pattern and extracted on either platform (StoredNameRefusal), whichever platform adds it.
+const char* NameRefusal(const std::string& name, const std::string& text) {
+  if (StoredNameText(name) != name)
+    return name.size() > NameLength ? "Name is longer than 24 bytes"
+                                    : "Name begins or ends with a blank or a control character";
+  return StoredNameRefusal(text);
 }
 
 // Whether `path` leads to a file of the held pair, however it is spelled. Asked only once
@@ -86,7 +88,7 @@ void AddFile(TCommandContext& context, const std::string& path, bool exact, TAdd
     run.Lines.push_back({"ERROR: Cannot Add File: " + shown, TFailureCause{path, kNotInCodePage}});
     return;
   }
-  if (const char* refusal = NameRefusal(name)) {
+  if (const char* refusal = NameRefusal(name, shown)) {
     run.Lines.push_back({"ERROR: Cannot Add File: " + shown, TFailureCause{path, refusal}});
     return;
   }

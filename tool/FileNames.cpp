@@ -1,6 +1,25 @@
 #include "FileNames.h"
 
+#include "EntryNames.h"
 #include "PathRules.h"
+
+namespace {
+
+// Why `name` is no file name inside a folder on any platform, or nullptr.
+const char* RefusalOnEveryPlatform(std::string_view name) {
+  if (name.empty() || name == "." || name == "..")
+    return "Name is empty, . or ..";
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':')
+      return "Name holds a path separator (/, \\ or :)";
+    if (byte < 32 || byte == 127)
+      return "Name holds a control character";
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 std::size_t FileNamePartStart(const std::string& path) {
   const std::size_t last = os::FindLastOf(path, os::PathSeparators());
@@ -32,12 +51,18 @@ bool IsPlainFileName(std::string_view name) {
 }
 
 bool IsSafeFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..")
-    return false;
-  for (const char c : name) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || c == ':' || byte < 32 || byte == 127)
-      return false;
-  }
-  return !os::IsSpecialFileName(name);
+  return RefusalOnEveryPlatform(name) == nullptr && !os::IsSpecialFileName(name);
+}
+
+const char* StoredNameRefusal(std::string_view name) {
+  if (IsNamePattern(name))
+    return "Name holds a wildcard (* or ?)";
+  if (const char* refusal = RefusalOnEveryPlatform(name))
+    return refusal;
+  // What Windows drops from the end of a file name, and its devices.
+  if (name.back() == '.' || name.back() == ' ')
+    return "Name ends in a dot or a blank";
+  if (os::IsWindowsDeviceName(name))
+    return "Name is a Windows device name";
+  return nullptr;
 }
