@@ -1,6 +1,6 @@
 // What extraction may do to a file that already stands at its target: never touch the
-// archive's own pair, never a read-only file, and keep what the user made of the rest
-// (links, hard links, permission bits).
+// archive's own pair, never a read-only file, never write through a link (symbolic or
+// hard), which a new file replaces, and keep a replaced file's permission bits.
 #include <filesystem>
 #include <functional>
 
@@ -14,9 +14,10 @@ using test::OpenedRun;
 using test::TOn;
 
 // One entry a sector, each named after the target its row extracts to.
-const std::vector<std::string> kEntryNames = {"pack.img", "pack.dir", "link.img", "hard.img",
-                                              "ro.bin",   "link.bin", "dead.bin", "a.bin",
-                                              "mode.bin", "PACK.IMG"};
+const std::vector<std::string> kEntryNames = {
+    "pack.img", "pack.dir",   "link.img",   "hard.img",   "ro.bin",
+    "link.bin", "dead.bin",   "a.bin",      "mode.bin",   "PACK.IMG",
+    "loop.bin", "folder.bin", "rolink.bin", "victim.bin", "victim2.bin"};
 
 struct TTargetCase {
   std::string label;
@@ -31,6 +32,8 @@ struct TTargetCase {
   std::function<void(const fs::path&)> prepare;
   // Checks it afterwards; `data` is the entry's data.
   std::function<void(const fs::path&, const std::string& data)> check;
+  // What is typed in place of the name where it differs: a pattern that matches it.
+  std::string typed = "";
 };
 
 void PrintTo(const TTargetCase& c, std::ostream* out) {
@@ -71,11 +74,12 @@ TEST_P(ExtractTargetTest, RefusesOrWritesAsACarefulCopyWould) {
     c.prepare(dir_.Path());
   const std::string line =
       (c.extracted ? "SUCCESS: Extracted From Archive: " : "ERROR: Cannot Extract File: ") + c.name;
-  ExpectRun(Run({"pack.img", "/x", test::NativeSeparators(c.folder), c.name}),
-            OpenedRun({"SUCCESS: Extract Mode Selected", line}),
-            c.extracted ? std::vector<std::string>()
-                        : std::vector<std::string>{
-                              "Kestovar: " + test::NativeSeparators(c.refused) + ": "});
+  ExpectRun(
+      Run({"pack.img", "/x", test::NativeSeparators(c.folder), c.typed.empty() ? c.name : c.typed}),
+      OpenedRun({"SUCCESS: Extract Mode Selected", line}),
+      c.extracted
+          ? std::vector<std::string>()
+          : std::vector<std::string>{"Kestovar: " + test::NativeSeparators(c.refused) + ": "});
   EXPECT_TRUE(test::SameBytes(Img(), img_));
   EXPECT_TRUE(test::SameBytes(Dir(), dirBytes_));
   if (c.check)
@@ -91,6 +95,31 @@ void MakeOld(const fs::path& file) {
   test::WriteFile(file.string(), kOld);
 }
 
+// A link at the target is gone: a regular file of its own holds the entry.
+void Replaced(const fs::path& file, const std::string& data) {
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_TRUE(test::SameBytes(test::ReadFile(file.string()), data));
+  if (test::RunsHere(TOn::Posix)) {
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+  }
+}
+
+// A hard link in the target folder to a file outside it: the outside file keeps its data.
+void HardLinkOut(const fs::path& d, const std::string& name) {
+  fs::create_directory(d / "outside");
+  MakeOld(d / "outside" / name);
+  fs::create_hard_link(d / "outside" / name, d / "out" / name);
+}
+
+void OutsideUnchanged(const fs::path& d, const std::string& name, const std::string& data) {
+  Replaced(d / "out" / name, data);
+  Unchanged(d / "outside" / name);
+  if (test::RunsHere(TOn::Posix)) {
+    EXPECT_EQ(fs::hard_link_count(d / "outside" / name), 1u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Targets, ExtractTargetTest,
     testing::ValuesIn(test::RowsHere(std::vector<TTargetCase>{
@@ -103,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Windows finds a file whatever the letter case of its name.
         {"HeldImgInOtherCase", TOn::Windows, ".", "PACK.IMG", false, "./PACK.IMG", nullptr,
          nullptr},
+        // Replacing this link would leave the pair as it is, but the link may be the name by
+        // which another run opens the pair: it stays.
         {"HeldImgThroughSymbolicLink", TOn::Posix, "out", "link.img", false, "out/link.img",
          [](const fs::path& d) { fs::create_symlink("../pack.img", d / "out/link.img"); },
          [](const fs::path& d, const std::string&) {
@@ -124,24 +155,52 @@ INSTANTIATE_TEST_SUITE_P(
            // Made writable again so that the folder can be removed on every platform.
            fs::permissions(d / "out/ro.bin", fs::perms::owner_write, fs::perm_options::add);
          }},
+        // A link is replaced whatever it leads to; the file it led to keeps its data and its
+        // bits, and the new file takes none of them (a set-user-ID bit least of all).
         {"SymbolicLinkToAFile", TOn::Posix, "out", "link.bin", true, "",
          [](const fs::path& d) {
            MakeOld(d / "real.bin");
-           fs::permissions(d / "real.bin",
-                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+           fs::permissions(d / "real.bin", fs::perms::set_uid | fs::perms::owner_read |
+                                               fs::perms::owner_write | fs::perms::group_read);
            fs::create_symlink("../real.bin", d / "out/link.bin");
          },
          [](const fs::path& d, const std::string& data) {
-           EXPECT_TRUE(fs::is_symlink(d / "out/link.bin"));
-           EXPECT_TRUE(test::SameBytes(test::ReadFile((d / "real.bin").string()), data));
+           Replaced(d / "out/link.bin", data);
+           Unchanged(d / "real.bin");
            EXPECT_EQ(fs::status(d / "real.bin").permissions(),
-                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+                     fs::perms::set_uid | fs::perms::owner_read | fs::perms::owner_write |
+                         fs::perms::group_read);
+           EXPECT_EQ(fs::status(d / "out/link.bin").permissions() & fs::perms::set_uid,
+                     fs::perms::none);
          }},
-        {"DanglingLink", TOn::Posix, "out", "dead.bin", false, "out/dead.bin",
+        {"DanglingLink", TOn::Posix, "out", "dead.bin", true, "",
          [](const fs::path& d) { fs::create_symlink("../nowhere.bin", d / "out/dead.bin"); },
-         [](const fs::path& d, const std::string&) {
-           EXPECT_TRUE(fs::is_symlink(d / "out/dead.bin"));
+         [](const fs::path& d, const std::string& data) {
+           Replaced(d / "out/dead.bin", data);
            EXPECT_FALSE(fs::exists(d / "nowhere.bin"));
+         }},
+        {"LinkToItself", TOn::Posix, "out", "loop.bin", true, "",
+         [](const fs::path& d) { fs::create_symlink("loop.bin", d / "out/loop.bin"); },
+         [](const fs::path& d, const std::string& data) { Replaced(d / "out/loop.bin", data); }},
+        {"SymbolicLinkToAFolder", TOn::Posix, "out", "folder.bin", true, "",
+         [](const fs::path& d) {
+           fs::create_directory(d / "folder");
+           fs::create_symlink("../folder", d / "out/folder.bin");
+         },
+         [](const fs::path& d, const std::string& data) {
+           Replaced(d / "out/folder.bin", data);
+           EXPECT_TRUE(fs::is_empty(d / "folder"));
+         }},
+        // Read-only is the target's own state: a link to a read-only file is no such file.
+        {"SymbolicLinkToAReadOnlyFile", TOn::Posix, "out", "rolink.bin", true, "",
+         [](const fs::path& d) {
+           MakeOld(d / "ro-outside.bin");
+           fs::permissions(d / "ro-outside.bin", fs::perms::owner_read);
+           fs::create_symlink("../ro-outside.bin", d / "out/rolink.bin");
+         },
+         [](const fs::path& d, const std::string& data) {
+           Replaced(d / "out/rolink.bin", data);
+           Unchanged(d / "ro-outside.bin");
          }},
         {"FileWithASecondHardLink", TOn::Both, "out", "a.bin", true, "",
          [](const fs::path& d) {
@@ -149,13 +208,20 @@ INSTANTIATE_TEST_SUITE_P(
            fs::create_hard_link(d / "out/a.bin", d / "b.bin");
          },
          [](const fs::path& d, const std::string& data) {
-           EXPECT_TRUE(test::SameBytes(test::ReadFile((d / "b.bin").string()), data));
-           // The other link seeing the new data is what shows the file was kept; the C
-           // runtime on Windows reports no link counts to check beyond that.
-           if (test::RunsHere(TOn::Posix)) {
-             EXPECT_EQ(fs::hard_link_count(d / "b.bin"), 2u);
-           }
+           Replaced(d / "out/a.bin", data);
+           Unchanged(d / "b.bin");
          }},
+        {"HardLinkOutOfTheFolder", TOn::Both, "out", "victim.bin", true, "",
+         [](const fs::path& d) { HardLinkOut(d, "victim.bin"); },
+         [](const fs::path& d, const std::string& data) {
+           OutsideUnchanged(d, "victim.bin", data);
+         }},
+        {"HardLinkOutOfTheFolderByPattern", TOn::Both, "out", "victim2.bin", true, "",
+         [](const fs::path& d) { HardLinkOut(d, "victim2.bin"); },
+         [](const fs::path& d, const std::string& data) {
+           OutsideUnchanged(d, "victim2.bin", data);
+         },
+         "victim2*"},
         {"PermissionBitsKept", TOn::Posix, "out", "mode.bin", true, "",
          [](const fs::path& d) {
            MakeOld(d / "out/mode.bin");

@@ -106,9 +106,9 @@ TEST_F(ExtractPatternTest, ExtractsEachMatchingNameOnceUnderItsNameText) {
   }
 }
 
-// With a pattern the archive picks the file, so an existing link there is not followed:
-// it could lead anywhere.
-TEST_F(ExtractPatternTest, LinkInTheTargetFolderIsNotWrittenThrough) {
+// With a pattern the archive picks the file, so an existing link there is never followed:
+// it could lead anywhere. It is replaced, as it is for a typed name.
+TEST_F(ExtractPatternTest, LinkInTheTargetFolderIsReplacedNotWrittenThrough) {
   if (!test::RunsHere(test::TOn::Posix))
     GTEST_SKIP() << "symbolic links are a POSIX case here";
   fs::create_directory(dir_.Path() / "out");
@@ -116,11 +116,11 @@ TEST_F(ExtractPatternTest, LinkInTheTargetFolderIsNotWrittenThrough) {
   fs::create_symlink("../outside.txt", dir_.Path() / "out/texture.bin");
   ExpectRun(Run({"pack.img", "/x", "out", "*.bin"}),
             WithModeLine("SUCCESS: Extract Mode Selected",
-                         {"ERROR: Cannot Extract File: texture.bin",
-                          "SUCCESS: Extracted From Archive: MODEL.BIN"}),
-            {"Kestovar: out/texture.bin: "});
+                         {"SUCCESS: Extracted From Archive: texture.bin",
+                          "SUCCESS: Extracted From Archive: MODEL.BIN"}));
   EXPECT_EQ(test::ReadFile(dir_ / "outside.txt"), "keep");
-  EXPECT_TRUE(fs::is_symlink(dir_.Path() / "out/texture.bin"));
+  EXPECT_FALSE(fs::is_symlink(dir_.Path() / "out/texture.bin"));
+  ExpectOut({{"texture.bin", 0}, {"MODEL.BIN", 3}});
 }
 
 // Names the archive holds that must never become a file: refused one by one, and nothing

@@ -9,63 +9,48 @@
 
 namespace {
 
-// An existing target is written only where the user could have written it: never one of
-// the pair itself, never a file nobody may write, never through a link that leads nowhere.
+// An existing target is replaced only where the user could have written it: never a file
+// of the pair, nor a link to one (it may be how another run reaches the pair), never a file
+// nobody may write, never a folder or a device. Anything else that is a link is replaced,
+// not written through, so what it leads to matters no further.
 void CheckExistingTarget(const TVYX3Archive& archive, const os::TTargetFacts& target,
                          const std::string& targetPath) {
   const char* refusal = nullptr;
-  if (target.Dangling)
-    refusal = "Link leads to no file";
-  else if (!target.IsRegular)
+  if (!target.IsLink && !target.IsRegular)
     refusal = "Not a regular file";
-  else if (archive.IsPairFile(target.Identity))
+  else if (!target.Dangling && archive.IsPairFile(target.Identity))
     refusal = "File belongs to the open archive";
-  else if (target.ReadOnly || !target.Writable)
+  else if (!target.IsLink && (target.ReadOnly || !target.Writable))
     refusal = "File is read-only";
   if (refusal != nullptr)
     RaiseFailure(os::TStatus("replace", targetPath, refusal, 0));
 }
 
-// The entry is first written whole to a fresh file, so a failed read of the archive leaves
-// whatever was at the target as it was. A new or singly linked target then has that file
-// renamed over it, with the old file's access rights; a file with other hard links is
-// rewritten in place from it, so that every link keeps seeing the same file. Without
-// `throughLinks`, a target reached through a symbolic link is refused: the link could
-// lead out of the target folder.
+// The entry is first written whole to a fresh file in the target folder, which then takes
+// the target's name: a failed read of the archive leaves whatever was there as it was, and
+// a link that stands there is replaced by the file, so whatever it led to, in the folder
+// or outside it, stays as it was.
 void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, const TArchiveEntry& entry,
-                   const std::string& directory, const std::string& targetPath, bool throughLinks) {
+                   const std::string& directory, const std::string& targetPath) {
   os::TTargetFacts target;
   if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
     RaiseFailure(status);
   if (target.Exists)
     CheckExistingTarget(archive, target, targetPath);
-  // Through a symbolic link, the file it leads to is the one replaced.
-  const bool throughLink = target.Exists && target.RealPath != targetPath;
-  if (throughLink && !throughLinks)
-    RaiseFailure(os::TStatus("replace", targetPath, "File is a link", 0));
-  const std::string& finalPath = throughLink ? target.RealPath : targetPath;
-  std::unique_ptr<TFileStream> temporary =
-      TFileStream::CreateTemporary(system, throughLink ? target.RealDirectory : directory);
+  std::unique_ptr<TFileStream> temporary = TFileStream::CreateTemporary(system, directory);
   const std::string temporaryPath = temporary->FileName();
   try {
-    if (target.Exists && target.LinkCount <= 1)
-      temporary->CopyAccessRightsOf(finalPath);
+    // Only the user's own plain file passes its access rights on: a link's would be those
+    // of whatever it leads to, and a file with other links may be anybody's.
+    if (target.Exists && !target.IsLink && target.LinkCount <= 1)
+      temporary->CopyAccessRightsOf(targetPath);
     archive.ExtractEntry(entry, *temporary);
-    if (target.LinkCount > 1) {
-      TFileStream file(system, finalPath, TFileStream::TMode::OpenWriteShared);
-      file.CopyFrom(*temporary, 0);
-      file.SetSize(temporary->Size());
-      file.Sync();
-      temporary->Close();
-      system.Remove(temporaryPath);
-      return;
-    }
     // A file that replaces a good one is on disk before it takes that one's place, so a
     // power cut leaves the old file or the new one, never an empty one.
     if (target.Exists)
       temporary->Sync();
     temporary->Close();
-    if (const os::TStatus status = system.Rename(temporaryPath, finalPath); !status.Ok())
+    if (const os::TStatus status = system.Rename(temporaryPath, targetPath); !status.Ok())
       RaiseFailure(status);
   } catch (...) {
     temporary->Close();
@@ -108,7 +93,7 @@ void ExtractMatches(TCommandContext& context, const std::string& directory,
       continue;
     }
     const std::optional<TFailureCause> failure = GuardedStep(directory + name, [&] {
-      ExtractToFile(context.System, archive, entry, directory, directory + name, false);
+      ExtractToFile(context.System, archive, entry, directory, directory + name);
     });
     if (failure)
       context.Out.WriteFailure("ERROR: Cannot Extract File: " + name, *failure);
@@ -166,7 +151,7 @@ void RunExtractCommand(TCommandContext& context) {
     // The last matching entry in the directory wins.
     const std::optional<TFailureCause> failure = GuardedStep(directory + fileName, [&] {
       ExtractToFile(context.System, context.Archive, entries.back(), directory,
-                    directory + fileName, true);
+                    directory + fileName);
     });
     if (failure)
       context.Out.WriteFailure("ERROR: Cannot Extract File: " + name, *failure);
