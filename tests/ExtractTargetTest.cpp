@@ -1,8 +1,11 @@
 // What extraction may do to a file that already stands at its target: never touch the
 // archive's own pair, never a read-only file, never write through a link (symbolic or
-// hard), which a new file replaces, and keep a replaced file's permission bits.
+// hard), which a new file replaces, and keep a replaced file's permission bits; and which
+// names it never writes: the tool's own, and the pair's in the pair's folder.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "ArchiveState.h"
 #include "EndToEnd.h"
@@ -234,5 +237,103 @@ INSTANTIATE_TEST_SUITE_P(
          }},
     })),
     [](const auto& info) { return info.param.label; });
+
+// The names the tool's own files go by (`.kestovar-` in any letter case) are never written,
+// in any folder. In the pair's own folder, however it is spelled, neither is any name the
+// pair's lookup could take for its IMG or its DIR file: the lookup takes the DIR file in any
+// ASCII letter case and prefers the exact derived name, so a planted abc.dir beside
+// abc.img and ABC.DIR would be read as the archive by the next run.
+const std::vector<std::string> kToolNames = {"abc.img.kestovar-rebuild", "abc.img.kestovar-rebuilt",
+                                             "abc.dir.kestovar-rebuilt", "ABC.DIR.Kestovar-New",
+                                             ".KESTOVAR-0123.tmp"};
+const std::vector<std::string> kPairNames = {"abc.dir", "Abc.Img"};
+
+class ExtractReservedNameTest : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    for (const auto* names : {&kToolNames, &kPairNames})
+      entries_.insert(entries_.end(), names->begin(), names->end());
+    entries_.push_back("plain.bin");
+    img_ = test::Pattern(entries_.size() * 2048, 12);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      dirBytes_ += test::Record(static_cast<std::uint32_t>(i), 1, entries_[i]);
+    test::WriteFile(dir_ / "abc.img", img_);
+    test::WriteFile(dir_ / "ABC.DIR", dirBytes_);
+    fs::create_directory(dir_.Path() / "out");
+    if (test::RunsHere(TOn::Posix))
+      fs::create_directory_symlink(".", dir_.Path() / "here");
+  }
+  // The names in `folder` of the test's folder, exactly as spelled.
+  std::set<std::string> Names(const std::string& folder) const {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir_.Path() / folder))
+      names.insert(item.path().filename().string());
+    return names;
+  }
+
+  std::vector<std::string> entries_;
+  std::string img_, dirBytes_;
+};
+
+TEST_F(ExtractReservedNameTest, ToolAndPairNamesAreNeverWritten) {
+  struct TCase {
+    std::string label;
+    TOn on;
+    std::string folder;  // as typed; relative to the test's folder
+    bool pairFolder;     // whether that is the pair's folder
+    bool pattern;        // `*`, else each entry's name typed, behind `prefix`
+    std::string prefix = "";
+  };
+  const std::vector<TCase> cases = test::RowsHere<TCase>({
+      {"PatternIntoThePairsFolder", TOn::Both, ".", true, true},
+      {"PatternIntoThePairsFolderWithASeparator", TOn::Both, "./", true, true},
+      {"PatternThroughASubfolderAndBack", TOn::Both, "out/..", true, true},
+      {"PatternThroughALinkToThePairsFolder", TOn::Posix, "here", true, true},
+      {"PatternByTheFullPath", TOn::Both, dir_.Path().string(), true, true},
+      {"PatternIntoAnotherFolder", TOn::Both, "out", false, true},
+      {"TypedIntoThePairsFolder", TOn::Both, ".", true, false},
+      {"TypedWithAFolderPart", TOn::Both, ".", true, false, "elsewhere/"},
+      {"TypedIntoAnotherFolder", TOn::Both, "out", false, false},
+  });
+  const std::set<std::string> before = Names("."), outBefore = Names("out");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> arguments = {"abc.img", "/x", test::NativeSeparators(c.folder)};
+    std::vector<std::string> lines = {"SUCCESS: Extract Mode Selected"}, why;
+    std::set<std::string> written;
+    const std::string shownFolder =
+        test::NativeSeparators(c.folder.back() == '/' ? c.folder : c.folder + "/");
+    for (const std::string& name : entries_) {
+      if (!c.pattern)
+        arguments.push_back(test::NativeSeparators(c.prefix + name));
+      const bool pairName =
+          std::find(kPairNames.begin(), kPairNames.end(), name) != kPairNames.end();
+      if (std::find(kToolNames.begin(), kToolNames.end(), name) != kToolNames.end() ||
+          (pairName && c.pairFolder)) {
+        lines.push_back("ERROR: Cannot Extract File: " + name);
+        why.push_back("Kestovar: " + shownFolder + name + ": ");
+      } else {
+        lines.push_back("SUCCESS: Extracted From Archive: " + name);
+        written.insert(name);
+      }
+    }
+    if (c.pattern)
+      arguments.push_back("*");
+    ExpectRun(Run(arguments), test::OpenedRun(lines), why);
+    EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "abc.img"), img_));
+    EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "ABC.DIR"), dirBytes_));
+    std::set<std::string> expected = c.pairFolder ? before : outBefore;
+    expected.insert(written.begin(), written.end());
+    const std::string folder = c.pairFolder ? "." : "out";
+    EXPECT_EQ(Names(folder), expected);
+    for (const std::string& name : written)
+      fs::remove(dir_.Path() / folder / name);
+  }
+  // Nothing was planted: the next run still reads the pair's own records.
+  ExpectRun(Run({"abc.img", "/l", "plain.bin"}),
+            test::OpenedRun({"SUCCESS: List Mode Selected", "         7          1  plain.bin",
+                             "SUCCESS: Listed 1 Entries, 8 Sectors Referenced, 0 Sectors "
+                             "Unreferenced"}));
+}
 
 }  // namespace
