@@ -1,4 +1,6 @@
 // Copies named entries into files of the same name in a target directory.
+#include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -43,7 +45,8 @@ bool IsPairFolder(os::TSystem& system, const std::string& directory, const std::
   return target.Identity == pair.Identity;
 }
 
-// One extraction run: its target folder and the names nothing may be written under there.
+// One extraction run: its target folder, the names nothing may be written under there, and
+// the files the run has written so far.
 class TExtraction {
  public:
   TExtraction(TCommandContext& context, std::string directory)
@@ -83,6 +86,9 @@ class TExtraction {
   }
 
  private:
+  using TKey = std::pair<std::uint64_t, std::uint64_t>;
+  static TKey Key(const os::TFileIdentity& identity) { return {identity.Volume, identity.File}; }
+
   // The entry is first written whole to a fresh file in the target folder, which then takes
   // the target's name: a failed read of the archive leaves whatever was there as it was, and
   // a link that stands there is replaced by the file, so whatever it led to, in the folder
@@ -92,8 +98,15 @@ class TExtraction {
     os::TTargetFacts target;
     if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
       RaiseFailure(status);
-    if (target.Exists)
+    if (target.Exists) {
       CheckExistingTarget(context_.Archive, target, targetPath);
+      // Two names of one file, as a folder that ignores letter case makes of café.bin and
+      // CAFÉ.BIN: the second entry would overwrite the first and both report success.
+      const auto earlier = written_.find(Key(target.OwnIdentity));
+      if (earlier != written_.end() && earlier->second != entry.Index)
+        RaiseFailure(os::TStatus("replace", targetPath,
+                                 "File already holds another entry extracted in this run", 0));
+    }
     std::unique_ptr<TFileStream> temporary = TFileStream::CreateTemporary(system, directory_);
     const std::string temporaryPath = temporary->FileName();
     try {
@@ -114,6 +127,14 @@ class TExtraction {
       system.Remove(temporaryPath);
       throw;
     }
+    if (target.Exists)
+      written_.erase(Key(target.OwnIdentity));
+    // Asked after the rename, as the next target will be: some file systems (FAT on Windows)
+    // number a file by its folder entry, which a rename moves. Should the system not tell,
+    // the file is written all the same, only not remembered.
+    os::TTargetFacts written;
+    if (system.InspectTarget(targetPath, written).Ok() && written.Exists)
+      written_[Key(written.OwnIdentity)] = entry.Index;
   }
 
   TCommandContext& context_;
@@ -121,6 +142,9 @@ class TExtraction {
   bool pairFolder_ = true;
   std::string imgName_;
   std::string dirName_;
+  // The files this run has written, by identity, each with the record number of the entry
+  // it holds: the same entry asked for again is written again, another one is not.
+  std::map<TKey, std::int32_t> written_;
 };
 
 // A pattern extracts every name it matches, once per name (names that fold alike are one),
