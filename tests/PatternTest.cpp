@@ -124,13 +124,17 @@ TEST_F(ExtractPatternTest, LinkInTheTargetFolderIsReplacedNotWrittenThrough) {
 }
 
 // Names the archive holds that must never become a file: refused one by one, and nothing
-// appears anywhere but in the target folder.
+// appears anywhere but in the target folder, not even through a link in it to a folder
+// outside (out/sub leads to work/outside).
 TEST(UnsafeNameTest, NamesThatCouldLeaveTheTargetFolderAreNeverWritten) {
   const std::vector<test::TSafeNameRow> cases = test::RowsHere(test::SafeNameRows());
   for (const test::TSafeNameRow& c : cases) {
     SCOPED_TRACE("'" + c.name + "'");
     test::TTempDir root;
     fs::create_directories(root.Path() / "work/out");
+    fs::create_directories(root.Path() / "work/outside");
+    if (test::RunsHere(test::TOn::Posix))
+      fs::create_directory_symlink("../outside", root.Path() / "work/out/sub");
     const std::string data = test::Pattern(2048, 52);
     test::WriteFile(root / "work/pack.img", data);
     test::WriteFile(root / "work/pack.dir", Record(0, 1, c.name));
