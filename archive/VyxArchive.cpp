@@ -1,7 +1,7 @@
 #include "VyxArchive.h"
 
 TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& FileName, TArchiveAccess access)
-    : Pair(system, FileName, access), Table(Pair) {}
+    : OpenedImgPath(FileName), Pair(system, FileName, access), Table(Pair) {}
 
 TVYX3Archive::~TVYX3Archive() {
   // Data appended for entries that never reached the DIR file is cut off again.

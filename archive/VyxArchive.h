@@ -49,6 +49,9 @@ class TVYX3Archive {
   const std::vector<TPairNotice>& Notices() const { return Pair.Notices(); }
   // Whether `identity` is the IMG or the DIR file this archive holds.
   bool IsPairFile(const os::TFileIdentity& identity) const { return Pair.Holds(identity); }
+  // The IMG path as the archive was opened with it: its folder is where the pair's lookup
+  // found the DIR file, and its name what that lookup derives the DIR file's name from.
+  const std::string& ImgPath() const { return OpenedImgPath; }
 
   // The entries, in table order, whose name text is the same name (SameName) as the
   // StoredNameText of `requested`; marked entries included.
@@ -84,6 +87,7 @@ class TVYX3Archive {
 
  private:
   // Members go in this order and back: the table reads through the pair.
+  std::string OpenedImgPath;
   TArchivePair Pair;
   TArchiveTable Table;
 };

@@ -37,19 +37,22 @@ struct TFileIdentity {
 
 // What stands at a path that an extraction is about to write.
 struct TTargetFacts {
-  bool Exists = false;     // anything at the path itself, a dangling link included
-  bool Dangling = false;   // a symbolic link that leads to nothing
+  bool Exists = false;  // anything at the path itself, a dangling link included
+  // The name itself is a symbolic link (on Windows any reparse point): writing to it would
+  // write to whatever it leads to, and renaming over it replaces only the link.
+  bool IsLink = false;
+  bool Dangling = false;   // a link that leads to nothing
   bool IsRegular = false;  // with links followed
   // No write permission for anyone (POSIX mode bits, the Windows read-only attribute),
-  // which holds even for a process that could write it anyway.
+  // which holds even for a process that could write it anyway. Links followed.
   bool ReadOnly = false;
   bool Writable = false;  // this process may open it for writing
   std::uint64_t LinkCount = 0;
-  TFileIdentity Identity;
-  // Where writing through the path lands, links resolved, and that file's folder with a
-  // separator at its end.
+  TFileIdentity Identity;  // what the path leads to, links followed; none when dangling
+  // The file the name itself is: the link where it is one, else the same as Identity.
+  TFileIdentity OwnIdentity;
+  // Where writing through the path lands, links resolved.
   std::string RealPath;
-  std::string RealDirectory;
 };
 
 class TSystem {
@@ -87,7 +90,7 @@ class TSystem {
   // The names of the regular files (links followed) in the folder `directory`, which is
   // empty for the current folder or ends in a separator, in no particular order.
   virtual TStatus ListFiles(const std::string& directory, std::vector<std::string>& names) = 0;
-  // Fills `facts` (links followed) for a path that exists; an absent path is no error.
+  // Fills `facts` for a path that exists; an absent path is no error.
   virtual TStatus InspectTarget(const std::string& path, TTargetFacts& facts) = 0;
   // Gives a new file the permission bits, owner and group of the file at `original`, as
   // far as this process may set them. Best effort: the data matters more than the bits.

@@ -88,6 +88,10 @@ TStatus OpenFailure(const char* operation, const std::string& path, int error) {
   return Failure(operation, path, error);
 }
 
+TFileIdentity IdentityIn(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos)
@@ -244,8 +248,7 @@ class TPosixSystem : public TSystem {
     struct stat st;
     if (::fstat(Descriptor(handle), &st) != 0)
       return Failure("identify", "", LastError());
-    identity.Volume = static_cast<std::uint64_t>(st.st_dev);
-    identity.File = static_cast<std::uint64_t>(st.st_ino);
+    identity = IdentityIn(st);
     return TStatus();
   }
 
@@ -311,36 +314,36 @@ class TPosixSystem : public TSystem {
       return Failure("inspect", path, LastError());
     }
     facts.Exists = true;
-    const bool link = S_ISLNK(st.st_mode);
-    if (::stat(path.c_str(), &st) != 0) {
-      if (!link || (errno != ENOENT && errno != ENOTDIR))
-        return Failure("inspect", path, LastError());
-      facts.Dangling = true;
-      return TStatus();
-    }
-    facts.IsRegular = S_ISREG(st.st_mode);
-    facts.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    facts.Writable = ::access(path.c_str(), W_OK) == 0;
-    facts.LinkCount = static_cast<std::uint64_t>(st.st_nlink);
-    facts.Identity.Volume = static_cast<std::uint64_t>(st.st_dev);
-    facts.Identity.File = static_cast<std::uint64_t>(st.st_ino);
+    facts.IsLink = S_ISLNK(st.st_mode);
+    facts.OwnIdentity = IdentityIn(st);
     facts.RealPath = path;
-    if (link) {
+    if (facts.IsLink) {
+      // A link that leads nowhere, or round in a loop, still stands at the path.
+      if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+          return Failure("inspect", path, LastError());
+        facts.Dangling = true;
+        return TStatus();
+      }
       char* real = ::realpath(path.c_str(), nullptr);
       if (real == nullptr)
         return Failure("resolve", path, LastError());
       facts.RealPath = real;
       ::free(real);
     }
-    const std::size_t slash = facts.RealPath.find_last_of('/');
-    facts.RealDirectory =
-        slash == std::string::npos ? std::string("./") : facts.RealPath.substr(0, slash + 1);
+    facts.IsRegular = S_ISREG(st.st_mode);
+    facts.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    facts.Writable = ::access(path.c_str(), W_OK) == 0;
+    facts.LinkCount = static_cast<std::uint64_t>(st.st_nlink);
+    facts.Identity = IdentityIn(st);
     return TStatus();
   }
 
   void CopyAccessRights(const std::string& original, THandle handle) override {
+    // Never the rights of what a link leads to: a link swapped in since the caller looked
+    // could lend a new file the set-user-ID bit of any program.
     struct stat st;
-    if (::stat(original.c_str(), &st) != 0)
+    if (::lstat(original.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
       return;
     // Owner first: changing it may clear the set-id bits, which the mode then puts back.
     // Only a privileged process may give a file away; the bits apply either way.

@@ -56,6 +56,26 @@ TStatus Failure(const char* operation, const std::string& path, int error) {
   return TStatus(operation, path, SystemMessage(error), error);
 }
 
+TFileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+// What the system tells of the file at `path`, through a handle that asks for no access:
+// that open succeeds even on a file somebody holds with no sharing, such as the archive's
+// own pair. `flags` may add FILE_FLAG_OPEN_REPARSE_POINT, for the link rather than what it
+// leads to. Returns the error, 0 on success.
+int DescribeFile(const std::wstring& path, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE file =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return LastError();
+  const int error = ::GetFileInformationByHandle(file, &info) ? 0 : LastError();
+  ::CloseHandle(file);
+  return error;
+}
+
 bool Seek(HANDLE handle, std::int64_t position) {
   LARGE_INTEGER distance;
   distance.QuadPart = position;
@@ -209,8 +229,7 @@ class TWindowsSystem : public TSystem {
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(ToHandle(handle), &info))
       return Failure("identify", "", LastError());
-    identity.Volume = info.dwVolumeSerialNumber;
-    identity.File = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    identity = IdentityIn(info);
     return TStatus();
   }
 
@@ -255,7 +274,8 @@ class TWindowsSystem : public TSystem {
 
   TStatus InspectTarget(const std::string& path, TTargetFacts& facts) override {
     facts = TTargetFacts();
-    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+    const std::wstring name = SystemPath(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const int error = LastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -263,29 +283,29 @@ class TWindowsSystem : public TSystem {
       return Failure("inspect", path, error);
     }
     facts.Exists = true;
-    facts.IsRegular = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    facts.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    facts.Writable = !facts.ReadOnly;
-    // No access asked, only the file's identity: this open succeeds even on a file that
-    // somebody holds with no sharing, such as the archive's own pair.
-    HANDLE file = ::CreateFileW(SystemPath(path).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-      return Failure("inspect", path, LastError());
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
-    const int error = known ? 0 : LastError();
-    ::CloseHandle(file);
-    if (!known)
-      return Failure("inspect", path, error);
-    facts.LinkCount = info.nNumberOfLinks;
-    facts.Identity.Volume = info.dwVolumeSerialNumber;
-    facts.Identity.File =
-        static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    // A symbolic link, a junction or any other reparse point: whatever it leads to, the name
+    // itself is not that file.
+    facts.IsLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     facts.RealPath = path;
-    const std::size_t last = FindLastOf(path, PathSeparators());
-    facts.RealDirectory = last == std::string::npos ? std::string() : path.substr(0, last + 1);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (const int error = DescribeFile(name, FILE_FLAG_OPEN_REPARSE_POINT, info); error != 0)
+      return Failure("inspect", path, error);
+    facts.OwnIdentity = IdentityIn(info);
+    if (facts.IsLink) {
+      const int error = DescribeFile(name, 0, info);
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+          error == ERROR_CANT_RESOLVE_FILENAME) {
+        facts.Dangling = true;
+        return TStatus();
+      }
+      if (error != 0)
+        return Failure("inspect", path, error);
+    }
+    facts.IsRegular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    facts.ReadOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    facts.Writable = !facts.ReadOnly;
+    facts.LinkCount = info.nNumberOfLinks;
+    facts.Identity = IdentityIn(info);
     return TStatus();
   }
 

@@ -409,6 +409,11 @@ std::vector<TSafeNameCase> SafeNameCases() {
       {"prn .txt", false, test::TOn::Windows},
       {"conout$", false, test::TOn::Windows},
       {"COM0", true},
+      // Windows reserves COM and LPT with a superscript digit too (UTF-8 text here).
+      {"COM\xc2\xb9", true, test::TOn::Posix},
+      {"COM\xc2\xb9", false, test::TOn::Windows},
+      {"lpt\xc2\xb3.txt", false, test::TOn::Windows},
+      {"COM\xc2\xb4", true},  // an acute accent, no digit
       {"LPT10", true},
       {"console", true},
       {"xcon", true},

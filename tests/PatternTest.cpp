@@ -106,9 +106,9 @@ TEST_F(ExtractPatternTest, ExtractsEachMatchingNameOnceUnderItsNameText) {
   }
 }
 
-// With a pattern the archive picks the file, so an existing link there is not followed:
-// it could lead anywhere.
-TEST_F(ExtractPatternTest, LinkInTheTargetFolderIsNotWrittenThrough) {
+// With a pattern the archive picks the file, so an existing link there is never followed:
+// it could lead anywhere. It is replaced, as it is for a typed name.
+TEST_F(ExtractPatternTest, LinkInTheTargetFolderIsReplacedNotWrittenThrough) {
   if (!test::RunsHere(test::TOn::Posix))
     GTEST_SKIP() << "symbolic links are a POSIX case here";
   fs::create_directory(dir_.Path() / "out");
@@ -116,21 +116,25 @@ TEST_F(ExtractPatternTest, LinkInTheTargetFolderIsNotWrittenThrough) {
   fs::create_symlink("../outside.txt", dir_.Path() / "out/texture.bin");
   ExpectRun(Run({"pack.img", "/x", "out", "*.bin"}),
             WithModeLine("SUCCESS: Extract Mode Selected",
-                         {"ERROR: Cannot Extract File: texture.bin",
-                          "SUCCESS: Extracted From Archive: MODEL.BIN"}),
-            {"Kestovar: out/texture.bin: "});
+                         {"SUCCESS: Extracted From Archive: texture.bin",
+                          "SUCCESS: Extracted From Archive: MODEL.BIN"}));
   EXPECT_EQ(test::ReadFile(dir_ / "outside.txt"), "keep");
-  EXPECT_TRUE(fs::is_symlink(dir_.Path() / "out/texture.bin"));
+  EXPECT_FALSE(fs::is_symlink(dir_.Path() / "out/texture.bin"));
+  ExpectOut({{"texture.bin", 0}, {"MODEL.BIN", 3}});
 }
 
 // Names the archive holds that must never become a file: refused one by one, and nothing
-// appears anywhere but in the target folder.
+// appears anywhere but in the target folder, not even through a link in it to a folder
+// outside (out/sub leads to work/outside).
 TEST(UnsafeNameTest, NamesThatCouldLeaveTheTargetFolderAreNeverWritten) {
   const std::vector<test::TSafeNameRow> cases = test::RowsHere(test::SafeNameRows());
   for (const test::TSafeNameRow& c : cases) {
     SCOPED_TRACE("'" + c.name + "'");
     test::TTempDir root;
     fs::create_directories(root.Path() / "work/out");
+    fs::create_directories(root.Path() / "work/outside");
+    if (test::RunsHere(test::TOn::Posix))
+      fs::create_directory_symlink("../outside", root.Path() / "work/out/sub");
     const std::string data = test::Pattern(2048, 52);
     test::WriteFile(root / "work/pack.img", data);
     test::WriteFile(root / "work/pack.dir", Record(0, 1, c.name));

@@ -323,6 +323,65 @@ TEST_F(WindowsTest, CyrillicNamesInTheCyrillicCodePage) {
   EXPECT_EQ(Dir(), "");
 }
 
+// A Windows folder ignores letter case beyond ASCII, so two entries whose names differ only
+// in the case of such letters are one file there. The first entry written keeps it; the
+// second gets an error, whether a pattern or typed names ask for both. The same entry asked
+// for once more is written once more. Both used to report success, leaving the second's
+// data under the first's name.
+TEST_F(WindowsTest, TwoEntriesThatFoldToOneFileAreNotBothWritten) {
+  struct TNames {
+    unsigned codePage;
+    std::string lower, upper;  // in the code page
+  };
+  const std::vector<TNames> names = {
+      {1252, "caf\xe9.bin", "CAF\xc9.BIN"},
+      {1251, "\xf2\xe5\xea\xf1\xf2\xf3\xf0\xe0.bin", "\xd2\xc5\xca\xd1\xd2\xd3\xd0\xc0.BIN"},
+      {932, "\x82\x94\x82\x85\x82\x98.bin", "\x82\x73\x82\x64\x82\x77.bin"},  // fullwidth
+  };
+  const auto here = std::find_if(names.begin(), names.end(),
+                                 [](const TNames& n) { return n.codePage == os::AnsiCodePage(); });
+  if (here == names.end())
+    GTEST_SKIP() << "runs in code page 1252, 1251 or 932";
+  const std::string img = test::Pattern(2 * 2048, 13);
+  MakePair(img, test::Record(0, 1, here->lower) + test::Record(1, 1, here->upper));
+  const std::filesystem::path out = dir_.Path() / "out";
+  struct TCase {
+    std::vector<std::string> requested;
+    std::vector<std::string> lines;
+    std::size_t refused;  // lines refused, each with its reason
+  };
+  const std::string ok = "SUCCESS: Extracted From Archive: ";
+  const std::string refused = "ERROR: Cannot Extract File: ";
+  const std::vector<TCase> cases = {
+      {{"*"}, {ok + here->lower, refused + here->upper}, 1},
+      {{here->lower, here->upper, here->lower},
+       {ok + here->lower, refused + here->upper, ok + here->lower},
+       1},
+      {{here->upper, here->lower}, {ok + here->upper, refused + here->lower}, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.requested));
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    std::vector<std::string> arguments = {"pack.img", "/x", "out"};
+    arguments.insert(arguments.end(), c.requested.begin(), c.requested.end());
+    std::vector<std::string> lines = {"SUCCESS: Extract Mode Selected"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    // Standard error is in the OEM code page: only the folder part of the path is compared.
+    ExpectRun(Run(arguments), OpenedRun(lines),
+              std::vector<std::string>(c.refused, "Kestovar: out\\"));
+    // One file, holding the entry written first.
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::directory_iterator(out))
+      files.push_back(item.path());
+    ASSERT_EQ(files.size(), 1u);
+    const bool upperFirst = c.requested[0] == here->upper;
+    std::string bytes;
+    ASSERT_TRUE(os::ReadWholeFile(files[0].u8string(), bytes));
+    EXPECT_TRUE(test::SameBytes(bytes, img.substr(upperFirst ? 2048 : 0, 2048)));
+  }
+}
+
 // The command prompt hands `*` and `?` over as typed, so the tool expands them in the file
 // arguments of add and create: each regular file they match in that folder, in name order
 // with letter case ignored; `*.*` matches every name, as it does for the command prompt.

@@ -1,86 +1,158 @@
 // Copies named entries into files of the same name in a target directory.
+#include <cstdint>
+#include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "Commands.h"
+#include "DirPath.h"
 #include "EntryNames.h"
 #include "FileNames.h"
 #include "NameText.h"
 #include "Requests.h"
+#include "ToolFileNames.h"
 
 namespace {
 
-// An existing target is written only where the user could have written it: never one of
-// the pair itself, never a file nobody may write, never through a link that leads nowhere.
+// An existing target is replaced only where the user could have written it: never a file
+// of the pair, nor a link to one (it may be how another run reaches the pair), never a file
+// nobody may write, never a folder or a device. Anything else that is a link is replaced,
+// not written through, so what it leads to matters no further.
 void CheckExistingTarget(const TVYX3Archive& archive, const os::TTargetFacts& target,
                          const std::string& targetPath) {
   const char* refusal = nullptr;
-  if (target.Dangling)
-    refusal = "Link leads to no file";
-  else if (!target.IsRegular)
+  if (!target.IsLink && !target.IsRegular)
     refusal = "Not a regular file";
-  else if (archive.IsPairFile(target.Identity))
+  else if (!target.Dangling && archive.IsPairFile(target.Identity))
     refusal = "File belongs to the open archive";
-  else if (target.ReadOnly || !target.Writable)
+  else if (!target.IsLink && (target.ReadOnly || !target.Writable))
     refusal = "File is read-only";
   if (refusal != nullptr)
     RaiseFailure(os::TStatus("replace", targetPath, refusal, 0));
 }
 
-// The entry is first written whole to a fresh file, so a failed read of the archive leaves
-// whatever was at the target as it was. A new or singly linked target then has that file
-// renamed over it, with the old file's access rights; a file with other hard links is
-// rewritten in place from it, so that every link keeps seeing the same file. Without
-// `throughLinks`, a target reached through a symbolic link is refused: the link could
-// lead out of the target folder.
-void ExtractToFile(os::TSystem& system, TVYX3Archive& archive, const TArchiveEntry& entry,
-                   const std::string& directory, const std::string& targetPath, bool throughLinks) {
-  os::TTargetFacts target;
-  if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
-    RaiseFailure(status);
-  if (target.Exists)
-    CheckExistingTarget(archive, target, targetPath);
-  // Through a symbolic link, the file it leads to is the one replaced.
-  const bool throughLink = target.Exists && target.RealPath != targetPath;
-  if (throughLink && !throughLinks)
-    RaiseFailure(os::TStatus("replace", targetPath, "File is a link", 0));
-  const std::string& finalPath = throughLink ? target.RealPath : targetPath;
-  std::unique_ptr<TFileStream> temporary =
-      TFileStream::CreateTemporary(system, throughLink ? target.RealDirectory : directory);
-  const std::string temporaryPath = temporary->FileName();
-  try {
-    if (target.Exists && target.LinkCount <= 1)
-      temporary->CopyAccessRightsOf(finalPath);
-    archive.ExtractEntry(entry, *temporary);
-    if (target.LinkCount > 1) {
-      TFileStream file(system, finalPath, TFileStream::TMode::OpenWriteShared);
-      file.CopyFrom(*temporary, 0);
-      file.SetSize(temporary->Size());
-      file.Sync();
+// Whether `directory` is the folder the pair was opened in, however either is spelled. A
+// folder whose identity cannot be had counts as that folder: that refuses a few names more.
+bool IsPairFolder(os::TSystem& system, const std::string& directory, const std::string& imgPath) {
+  std::string imgFolder = imgPath.substr(0, FileNamePartStart(imgPath));
+  if (imgFolder.empty())
+    imgFolder = ".";
+  os::TTargetFacts target, pair;
+  if (!system.InspectTarget(directory, target).Ok() || !system.InspectTarget(imgFolder, pair).Ok())
+    return true;
+  if (!target.Exists || target.Dangling || !pair.Exists || pair.Dangling)
+    return true;
+  return target.Identity == pair.Identity;
+}
+
+// One extraction run: its target folder, the names nothing may be written under there, and
+// the files the run has written so far.
+class TExtraction {
+ public:
+  TExtraction(TCommandContext& context, std::string directory)
+      : context_(context), directory_(std::move(directory)) {
+    const std::string& imgPath = context.Archive.ImgPath();
+    pairFolder_ = IsPairFolder(context.System, directory_, imgPath);
+    imgName_ = FileNamePart(imgPath);
+    dirName_ = FileNamePart(DirPathFor(imgPath));
+  }
+
+  // Reports `shown` as refused and returns true when `fileName` is a name the tool keeps for
+  // itself: a name of its own files anywhere, and in the pair's folder every name the pair's
+  // lookup could take for the IMG or the DIR file, which the lookup finds in any ASCII
+  // letter case. A file planted there would be read as the pair by the next run.
+  bool Refuses(const std::string& fileName, const std::string& shown) {
+    const char* reason = nullptr;
+    if (IsToolFileName(fileName))
+      reason = "Name is kept for the tool's own files";
+    else if (pairFolder_ && (SameName(fileName, imgName_) || SameName(fileName, dirName_)))
+      reason = "Name is kept for the open archive's files in this folder";
+    if (reason == nullptr)
+      return false;
+    context_.Out.WriteFailure("ERROR: Cannot Extract File: " + shown,
+                              {directory_ + fileName, reason});
+    return true;
+  }
+
+  // Writes `entry` to the file `fileName` in the target folder and reports it as `shown`.
+  void Extract(const TArchiveEntry& entry, const std::string& fileName, const std::string& shown) {
+    const std::string targetPath = directory_ + fileName;
+    const std::optional<TFailureCause> failure =
+        GuardedStep(targetPath, [&] { WriteEntry(entry, targetPath); });
+    if (failure)
+      context_.Out.WriteFailure("ERROR: Cannot Extract File: " + shown, *failure);
+    else
+      context_.Out.WriteLine("SUCCESS: Extracted From Archive: " + shown);
+  }
+
+ private:
+  using TKey = std::pair<std::uint64_t, std::uint64_t>;
+  static TKey Key(const os::TFileIdentity& identity) { return {identity.Volume, identity.File}; }
+
+  // The entry is first written whole to a fresh file in the target folder, which then takes
+  // the target's name: a failed read of the archive leaves whatever was there as it was, and
+  // a link that stands there is replaced by the file, so whatever it led to, in the folder
+  // or outside it, stays as it was.
+  void WriteEntry(const TArchiveEntry& entry, const std::string& targetPath) {
+    os::TSystem& system = context_.System;
+    os::TTargetFacts target;
+    if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
+      RaiseFailure(status);
+    if (target.Exists) {
+      CheckExistingTarget(context_.Archive, target, targetPath);
+      // Two names of one file, as a folder that ignores letter case makes of café.bin and
+      // CAFÉ.BIN: the second entry would overwrite the first and both report success.
+      const auto earlier = written_.find(Key(target.OwnIdentity));
+      if (earlier != written_.end() && earlier->second != entry.Index)
+        RaiseFailure(os::TStatus("replace", targetPath,
+                                 "File already holds another entry extracted in this run", 0));
+    }
+    std::unique_ptr<TFileStream> temporary = TFileStream::CreateTemporary(system, directory_);
+    const std::string temporaryPath = temporary->FileName();
+    try {
+      // Only the user's own plain file passes its access rights on: a link's would be those
+      // of whatever it leads to, and a file with other links may be anybody's.
+      if (target.Exists && !target.IsLink && target.LinkCount <= 1)
+        temporary->CopyAccessRightsOf(targetPath);
+      context_.Archive.ExtractEntry(entry, *temporary);
+      // A file that replaces a good one is on disk before it takes that one's place, so a
+      // power cut leaves the old file or the new one, never an empty one.
+      if (target.Exists)
+        temporary->Sync();
+      temporary->Close();
+      if (const os::TStatus status = system.Rename(temporaryPath, targetPath); !status.Ok())
+        RaiseFailure(status);
+    } catch (...) {
       temporary->Close();
       system.Remove(temporaryPath);
-      return;
+      throw;
     }
-    // A file that replaces a good one is on disk before it takes that one's place, so a
-    // power cut leaves the old file or the new one, never an empty one.
     if (target.Exists)
-      temporary->Sync();
-    temporary->Close();
-    if (const os::TStatus status = system.Rename(temporaryPath, finalPath); !status.Ok())
-      RaiseFailure(status);
-  } catch (...) {
-    temporary->Close();
-    system.Remove(temporaryPath);
-    throw;
+      written_.erase(Key(target.OwnIdentity));
+    // Asked after the rename, as the next target will be: some file systems (FAT on Windows)
+    // number a file by its folder entry, which a rename moves. Should the system not tell,
+    // the file is written all the same, only not remembered.
+    os::TTargetFacts written;
+    if (system.InspectTarget(targetPath, written).Ok() && written.Exists)
+      written_[Key(written.OwnIdentity)] = entry.Index;
   }
-}
+
+  TCommandContext& context_;
+  std::string directory_;
+  bool pairFolder_ = true;
+  std::string imgName_;
+  std::string dirName_;
+  // The files this run has written, by identity, each with the record number of the entry
+  // it holds: the same entry asked for again is written again, another one is not.
+  std::map<TKey, std::int32_t> written_;
+};
 
 // A pattern extracts every name it matches, once per name (names that fold alike are one),
 // into a file bearing the name text of the entry written: the last of that name, as for a
 // typed name. The archive chose these names, so one that could land anywhere but in the
 // target folder is refused.
-void ExtractMatches(TCommandContext& context, const std::string& directory,
-                    const std::string& pattern, const std::vector<TArchiveEntry>& matches) {
-  TVYX3Archive& archive = context.Archive;
+void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std::string& pattern,
+                    const std::vector<TArchiveEntry>& matches) {
   if (matches.empty()) {
     context.Out.WriteLine("ERROR: Not Found In Archive: " + pattern);
     return;
@@ -107,13 +179,8 @@ void ExtractMatches(TCommandContext& context, const std::string& directory,
       context.Out.WriteLine("ERROR: Unsafe Name In Archive: " + name);
       continue;
     }
-    const std::optional<TFailureCause> failure = GuardedStep(directory + name, [&] {
-      ExtractToFile(context.System, archive, entry, directory, directory + name, false);
-    });
-    if (failure)
-      context.Out.WriteFailure("ERROR: Cannot Extract File: " + name, *failure);
-    else
-      context.Out.WriteLine("SUCCESS: Extracted From Archive: " + name);
+    if (!extraction.Refuses(name, name))
+      extraction.Extract(entry, name, name);
   }
 }
 
@@ -136,6 +203,7 @@ void RunExtractCommand(TCommandContext& context) {
     context.Out.WriteLine("ERROR: Cannot Find Directory: " + directory);
     return;
   }
+  TExtraction extraction(context, directory);
   const TRequests requests = RequestedNames(arguments, 3);
   const std::vector<TRequest>& requested = requests.Items;
   const std::vector<std::vector<TArchiveEntry>> found = FindRequested(context.Archive, requested);
@@ -146,11 +214,12 @@ void RunExtractCommand(TCommandContext& context) {
       continue;
     }
     if (requested[i].Pattern) {
-      ExtractMatches(context, directory, name, found[i]);
+      ExtractMatches(context, extraction, name, found[i]);
       continue;
     }
     // The file written is the name's trimmed file-name part inside the target folder, and
-    // nothing else: a name that leaves no plain file name there writes nothing at all.
+    // nothing else: a name that leaves no plain file name there, or one the tool keeps for
+    // itself, writes nothing at all.
     const std::string fileName(TrimmedFileName(name));
     if (!IsPlainFileName(fileName)) {
       // The reason names the argument as typed: its name part may be empty.
@@ -158,19 +227,14 @@ void RunExtractCommand(TCommandContext& context) {
                                {arguments[3 + i].Text, "Not a file name inside the target folder"});
       continue;
     }
+    if (extraction.Refuses(fileName, name))
+      continue;
     const std::vector<TArchiveEntry>& entries = found[i];
     if (entries.empty()) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
       continue;
     }
     // The last matching entry in the directory wins.
-    const std::optional<TFailureCause> failure = GuardedStep(directory + fileName, [&] {
-      ExtractToFile(context.System, context.Archive, entries.back(), directory,
-                    directory + fileName, true);
-    });
-    if (failure)
-      context.Out.WriteFailure("ERROR: Cannot Extract File: " + name, *failure);
-    else
-      context.Out.WriteLine("SUCCESS: Extracted From Archive: " + name);
+    extraction.Extract(entries.back(), fileName, name);
   }
 }
