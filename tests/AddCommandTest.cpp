@@ -147,6 +147,7 @@ constexpr const char* kSeparator = "Name holds a path separator (/, \\ or :)";
 constexpr const char* kControl = "Name holds a control character";
 constexpr const char* kDevice = "Name is a Windows device name";
 constexpr const char* kEndsInDot = "Name ends in a dot or a blank";
+constexpr const char* kToolName = "Name is kept for the tool's own files";
 
 // Every name add stores must be one that a pattern can name alone and that extraction
 // writes on either platform, whichever platform made the archive. POSIX file names can
@@ -169,6 +170,8 @@ std::vector<TAddedNameRow> AddedNameRows() {
       {"prn .txt", kDevice, TOn::Posix},
       {"conout$", kDevice, TOn::Posix},
       {"trail.", kEndsInDot, TOn::Posix},
+      {"x.dir.kestovar-rebuilt", kToolName},
+      {".KESTOVAR-0123.tmp", kToolName},
       {"texture.bin.", kEndsInDot, TOn::Windows, "texture.bin"},
       {"nul", kDevice, TOn::Windows, "texture.bin"},
       {"CON.bin", kDevice, TOn::Windows, "texture.bin"},

@@ -2,6 +2,7 @@
 
 #include "EntryNames.h"
 #include "PathRules.h"
+#include "ToolFileNames.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ const char* StoredNameRefusal(std::string_view name) {
     return "Name holds a wildcard (* or ?)";
   if (const char* refusal = RefusalOnEveryPlatform(name))
     return refusal;
+  // Extraction keeps these for the tool's own files, in every folder.
+  if (IsToolFileName(name))
+    return "Name is kept for the tool's own files";
   // What Windows drops from the end of a file name, and its devices.
   if (name.back() == '.' || name.back() == ' ')
     return "Name ends in a dot or a blank";

@@ -26,7 +26,8 @@ bool IsSafeFileName(const std::string& name);
 // Why the tool must not store an entry under `name`, as text (what extraction reads), or
 // nullptr when it may: a name holding `*` or `?`, which no pattern could name alone, or one
 // that extraction would refuse on either platform (IsSafeFileName with Windows' rules on
-// every platform), so that an archive made on one platform extracts whole on both.
+// every platform, and the names of the tool's own files), so that an archive made on one
+// platform extracts whole on both.
 const char* StoredNameRefusal(std::string_view name);
 
 // A directory path with the platform's separator appended unless it already ends in one.
