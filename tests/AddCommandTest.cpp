@@ -3,6 +3,7 @@
 #include <set>
 
 #include "EndToEnd.h"
+#include "StoredNameReasons.h"
 
 namespace {
 
@@ -142,13 +143,6 @@ struct TAddedNameRow {
   std::string onDisk = {};
 };
 
-constexpr const char* kWildcard = "Name holds a wildcard (* or ?)";
-constexpr const char* kSeparator = "Name holds a path separator (/, \\ or :)";
-constexpr const char* kControl = "Name holds a control character";
-constexpr const char* kDevice = "Name is a Windows device name";
-constexpr const char* kEndsInDot = "Name ends in a dot or a blank";
-constexpr const char* kToolName = "Name is kept for the tool's own files";
-
 // Every name add stores must be one that a pattern can name alone and that extraction
 // writes on either platform, whichever platform made the archive. POSIX file names can
 // hold all of these; on Windows a trailing dot is dropped on the way to the file, so
@@ -157,24 +151,24 @@ constexpr const char* kToolName = "Name is kept for the tool's own files";
 std::vector<TAddedNameRow> AddedNameRows() {
   using test::TOn;
   return test::RowsHere<TAddedNameRow>({
-      {"*star.dat", kWildcard, TOn::Posix},
-      {"what?.bin", kWildcard, TOn::Posix},
-      {"tab\tin.bin", kControl, TOn::Posix},
-      {"line\nfeed.bin", kControl, TOn::Posix},
-      {"del\x7f.bin", kControl, TOn::Posix},
-      {"back\\slash.bin", kSeparator, TOn::Posix},
-      {"drive:x.bin", kSeparator, TOn::Posix},
-      {"CON", kDevice, TOn::Posix},
-      {"nul.txt", kDevice, TOn::Posix},
-      {"Com1.log", kDevice, TOn::Posix},
-      {"prn .txt", kDevice, TOn::Posix},
-      {"conout$", kDevice, TOn::Posix},
-      {"trail.", kEndsInDot, TOn::Posix},
-      {"x.dir.kestovar-rebuilt", kToolName},
-      {".KESTOVAR-0123.tmp", kToolName},
-      {"texture.bin.", kEndsInDot, TOn::Windows, "texture.bin"},
-      {"nul", kDevice, TOn::Windows, "texture.bin"},
-      {"CON.bin", kDevice, TOn::Windows, "texture.bin"},
+      {"*star.dat", test::kNameHasWildcard, TOn::Posix},
+      {"what?.bin", test::kNameHasWildcard, TOn::Posix},
+      {"tab\tin.bin", test::kNameHasControl, TOn::Posix},
+      {"line\nfeed.bin", test::kNameHasControl, TOn::Posix},
+      {"del\x7f.bin", test::kNameHasControl, TOn::Posix},
+      {"back\\slash.bin", test::kNameHasSeparator, TOn::Posix},
+      {"drive:x.bin", test::kNameHasSeparator, TOn::Posix},
+      {"CON", test::kNameIsDevice, TOn::Posix},
+      {"nul.txt", test::kNameIsDevice, TOn::Posix},
+      {"Com1.log", test::kNameIsDevice, TOn::Posix},
+      {"prn .txt", test::kNameIsDevice, TOn::Posix},
+      {"conout$", test::kNameIsDevice, TOn::Posix},
+      {"trail.", test::kNameEndsInDot, TOn::Posix},
+      {"x.dir.kestovar-rebuilt", test::kNameIsTools},
+      {".KESTOVAR-0123.tmp", test::kNameIsTools},
+      {"texture.bin.", test::kNameEndsInDot, TOn::Windows, "texture.bin"},
+      {"nul", test::kNameIsDevice, TOn::Windows, "texture.bin"},
+      {"CON.bin", test::kNameIsDevice, TOn::Windows, "texture.bin"},
       {"my texture.bin", nullptr},
       {"tex.ture.v2.bin", nullptr},
       {"..x", nullptr},

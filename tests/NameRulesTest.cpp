@@ -17,6 +17,7 @@
 #include "NameText.h"
 #include "PathRules.h"
 #include "ShownText.h"
+#include "StoredNameReasons.h"
 #include "TestSupport.h"
 #include "VyxArchive.h"
 
@@ -439,26 +440,29 @@ TEST_P(StoredNameRefusalTest, GivesOneReasonAKindOnEveryPlatform) {
       << "'" << GetParam().name << "'";
 }
 
-constexpr const char* kDots = "Name is empty, . or ..";
-constexpr const char* kWildcard = "Name holds a wildcard (* or ?)";
-constexpr const char* kSeparator = "Name holds a path separator (/, \\ or :)";
-constexpr const char* kControl = "Name holds a control character";
-constexpr const char* kEnd = "Name ends in a dot or a blank";
-constexpr const char* kDevice = "Name is a Windows device name";
-
 INSTANTIATE_TEST_SUITE_P(
     Names, StoredNameRefusalTest,
-    testing::Values(TStoredNameCase{"", kDots}, TStoredNameCase{".", kDots},
-                    TStoredNameCase{"..", kDots}, TStoredNameCase{"*star.dat", kWildcard},
-                    TStoredNameCase{"model?.bin", kWildcard}, TStoredNameCase{"a/b", kSeparator},
-                    TStoredNameCase{"a\\b", kSeparator}, TStoredNameCase{"c:x", kSeparator},
-                    TStoredNameCase{"tab\tin", kControl}, TStoredNameCase{"line\nfeed", kControl},
-                    TStoredNameCase{"del\x7f", kControl}, TStoredNameCase{"CON", kDevice},
-                    TStoredNameCase{"nul.txt", kDevice}, TStoredNameCase{"Com1.log", kDevice},
-                    TStoredNameCase{"LPT9", kDevice}, TStoredNameCase{"aux.tar.gz", kDevice},
-                    TStoredNameCase{"prn .txt", kDevice}, TStoredNameCase{"conin$", kDevice},
-                    TStoredNameCase{"CONOUT$.bin", kDevice}, TStoredNameCase{"trail.", kEnd},
-                    TStoredNameCase{"...", kEnd}, TStoredNameCase{"trail ", kEnd},
+    testing::Values(TStoredNameCase{"", test::kNameIsDots}, TStoredNameCase{".", test::kNameIsDots},
+                    TStoredNameCase{"..", test::kNameIsDots},
+                    TStoredNameCase{"*star.dat", test::kNameHasWildcard},
+                    TStoredNameCase{"model?.bin", test::kNameHasWildcard},
+                    TStoredNameCase{"a/b", test::kNameHasSeparator},
+                    TStoredNameCase{"a\\b", test::kNameHasSeparator},
+                    TStoredNameCase{"c:x", test::kNameHasSeparator},
+                    TStoredNameCase{"tab\tin", test::kNameHasControl},
+                    TStoredNameCase{"line\nfeed", test::kNameHasControl},
+                    TStoredNameCase{"del\x7f", test::kNameHasControl},
+                    TStoredNameCase{"CON", test::kNameIsDevice},
+                    TStoredNameCase{"nul.txt", test::kNameIsDevice},
+                    TStoredNameCase{"Com1.log", test::kNameIsDevice},
+                    TStoredNameCase{"LPT9", test::kNameIsDevice},
+                    TStoredNameCase{"aux.tar.gz", test::kNameIsDevice},
+                    TStoredNameCase{"prn .txt", test::kNameIsDevice},
+                    TStoredNameCase{"conin$", test::kNameIsDevice},
+                    TStoredNameCase{"CONOUT$.bin", test::kNameIsDevice},
+                    TStoredNameCase{"trail.", test::kNameEndsInDot},
+                    TStoredNameCase{"...", test::kNameEndsInDot},
+                    TStoredNameCase{"trail ", test::kNameEndsInDot},
                     // Blanks and dots inside, letters of any script, and names that only look like
                     // a device's are stored.
                     TStoredNameCase{"texture.bin", nullptr},
