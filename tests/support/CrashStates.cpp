@@ -78,8 +78,10 @@ TDiskImage TCrashStates::Cut(std::size_t count, const std::function<bool()>& kee
             continue;
           const std::int64_t from = std::max(block, op.Position);
           const std::int64_t to = std::min(block + kBlock, end);
+          // Grown once to the write's end, not a block at a time: a cut is built a hundred
+          // thousand times over for a scenario with few distinct states.
           if (static_cast<std::int64_t>(body.bytes.size()) < to)
-            body.bytes.resize(static_cast<std::size_t>(to), '\0');
+            body.bytes.resize(static_cast<std::size_t>(end), '\0');
           body.bytes.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from),
                              op.Bytes, static_cast<std::size_t>(from - op.Position),
                              static_cast<std::size_t>(to - from));
