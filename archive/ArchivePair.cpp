@@ -96,14 +96,10 @@ bool TArchivePair::Holds(const os::TFileIdentity& identity) const {
   return identity == ImgStream->Identity() || identity == DirStream->Identity();
 }
 
-void TArchivePair::Notice(const std::string& path, const std::string& reason) {
-  NoticesMet.push_back({path, reason});
-}
-
 void TArchivePair::LeaveRebuildAlone(const std::string& reason) {
   for (const std::string* path : {&RebuildMarkPath, &RebuiltImgPath, &RebuiltDirPath}) {
     if (System.Exists(*path))
-      Notice(*path, reason);
+      NoticesMet.push_back({*path, reason});
   }
 }
 
@@ -170,7 +166,6 @@ TArchivePair::TMarkReading TArchivePair::ReadMarkFile() const {
   const std::optional<TRebuildMark> mark = DecodeMark(bytes);
   if (!mark)
     return reading;
-  reading.Mark = *mark;
   const TMarkedFile img = Marked(*ImgStream), dir = Marked(*DirStream);
   if (mark->State == TRebuildMark::TState::Intent) {
     if (img == mark->OldImg && dir == mark->OldDir)

@@ -78,7 +78,6 @@ class TArchivePair {
   };
   struct TMarkReading {
     TMarkFinding Finding = TMarkFinding::None;
-    TRebuildMark Mark;
     std::string Reason;  // why a Foreign mark is not taken
   };
   // What the mark beside the pair says, checked against the files as they are now.
@@ -104,7 +103,6 @@ class TArchivePair {
   void Hold(std::unique_ptr<TFileStream>& held, const std::string& path);
   void RemoveIfThere(const std::string& path);
   void SyncFolder(const std::string& path);
-  void Notice(const std::string& path, const std::string& reason);
   // Notices for the rebuilt files and the mark that stand beside the pair, left alone.
   void LeaveRebuildAlone(const std::string& reason);
   // Whether what `reading` found is nothing this pair's rebuild left, and is left alone,
