@@ -6,6 +6,8 @@
 #include "Exceptions.h"
 #include "VyxArchive.h"
 
+namespace archive {
+
 namespace {
 
 constexpr std::int64_t kMaxSectorCount = std::numeric_limits<std::uint32_t>::max();
@@ -16,9 +18,9 @@ std::int64_t SectorsFor(std::int64_t bytes) {
 
 }  // namespace
 
-void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
+void TVYX3Archive::AddEntry(const std::string& name, os::TFileStream& source) {
   // Check: the entry must fit the format, and the table must have room for it.
-  TFileStream& img = Pair.Img();
+  os::TFileStream& img = Pair.Img();
   const std::int64_t sourceLength = source.Size() - source.Position();
   const std::int64_t sectors = SectorsFor(sourceLength);
   const std::int64_t oldImgLength = img.Size();
@@ -26,9 +28,9 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
   // so every byte already in the file stays as it is.
   const std::int64_t offset = SectorsFor(oldImgLength);
   if (sectors > kMaxSectorCount || offset > kMaxSectorCount)
-    throw EOSError("Entry does not fit the archive format: \"" + name + "\"");
+    throw os::EOSError("Entry does not fit the archive format: \"" + name + "\"");
   if (EntryCount() == std::numeric_limits<std::int32_t>::max())
-    throw EOutOfMemory("Directory is full");
+    throw os::EOutOfMemory("Directory is full");
   TArchiveEntry entry;
   entry.Offset = static_cast<std::uint32_t>(offset);
   entry.Size = static_cast<std::uint32_t>(sectors);
@@ -42,7 +44,7 @@ void TVYX3Archive::AddEntry(const std::string& name, TFileStream& source) {
       img.SetSize((offset + sectors) * SectorSize);
       img.Seek(offset * SectorSize);
       img.CopyFrom(source, sourceLength);
-    } catch (const Exception&) {
+    } catch (const os::Exception&) {
       Pair.CutImgBackTo(oldImgLength);
       throw;
     }
@@ -55,6 +57,8 @@ void TVYX3Archive::PurgeDeleted() {
   if (!Table.AnyMarked() && !Table.HasAppended() && !remainder)
     return;
   std::int32_t written = 0;
-  Pair.CommitTable([&](TFileStream& next) { written = Table.WriteUnmarked(next); },
+  Pair.CommitTable([&](os::TFileStream& next) { written = Table.WriteUnmarked(next); },
                    [&] { Table.Committed(written); });
 }
+
+}  // namespace archive

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace archive {
+
 constexpr std::uint32_t SectorSize = 2048;
 constexpr std::uint32_t DirRecordSize = 32;
 constexpr std::uint32_t NameLength = 24;
@@ -47,3 +49,5 @@ inline void EncodeRecord(const TArchiveEntry& entry, unsigned char* record) {
 inline std::int64_t SectorsToBytes(std::uint32_t sectors) {
   return static_cast<std::int64_t>(sectors) * SectorSize;
 }
+
+}  // namespace archive

@@ -9,6 +9,8 @@
 #include "PathRules.h"
 #include "ToolFileNames.h"
 
+namespace archive {
+
 namespace {
 
 // A rebuild's files beside the pair carry their file's name and one of these endings.
@@ -20,7 +22,7 @@ constexpr const char* kNotThisPairs = "Not written by a rebuild of this pair; le
 std::string RealPathOf(os::TSystem& system, const std::string& path) {
   os::TTargetFacts facts;
   if (const os::TStatus status = system.InspectTarget(path, facts); !status.Ok())
-    RaiseFailure(status);
+    os::RaiseFailure(status);
   return facts.RealPath;
 }
 
@@ -39,19 +41,19 @@ std::string LocateDirFile(os::TSystem& system, const std::string& derived) {
   return other.empty() ? derived : other;
 }
 
-TFileStream::TMode ModeFor(TArchiveAccess access) {
+os::TFileStream::TMode ModeFor(TArchiveAccess access) {
   switch (access) {
     case TArchiveAccess::Read:
-      return TFileStream::TMode::OpenReadLocked;
+      return os::TFileStream::TMode::OpenReadLocked;
     case TArchiveAccess::Write:
       break;
     case TArchiveAccess::Create:
-      return TFileStream::TMode::CreateExclusive;
+      return os::TFileStream::TMode::CreateExclusive;
   }
-  return TFileStream::TMode::OpenExclusive;
+  return os::TFileStream::TMode::OpenExclusive;
 }
 
-void WriteMark(TFileStream& file, const TRebuildMark& mark) {
+void WriteMark(os::TFileStream& file, const TRebuildMark& mark) {
   const std::string bytes = EncodeMark(mark);
   file.Seek(0);
   file.WriteBuffer(bytes.data(), bytes.size());
@@ -64,12 +66,12 @@ TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArc
     : System(system) {
   const bool create = access == TArchiveAccess::Create;
   // The IMG file first: it is the one whose lock a script takes to hold the archive.
-  ImgStream = std::make_unique<TFileStream>(System, imgPath, ModeFor(access));
+  ImgStream = std::make_unique<os::TFileStream>(System, imgPath, ModeFor(access));
   const std::string derived = DirPathFor(imgPath);
   try {
-    DirStream = std::make_unique<TFileStream>(
+    DirStream = std::make_unique<os::TFileStream>(
         System, create ? derived : LocateDirFile(System, derived), ModeFor(access));
-  } catch (const Exception&) {
+  } catch (const os::Exception&) {
     // A failed create leaves nothing behind: the IMG file it made goes again.
     if (create) {
       ImgStream.reset();
@@ -131,9 +133,9 @@ TArchivePair::TMarkReading TArchivePair::ReadMark() const {
     return TMarkReading();
   try {
     return ReadMarkFile();
-  } catch (const EInterrupted&) {
+  } catch (const os::EInterrupted&) {
     throw;
-  } catch (const Exception& failure) {
+  } catch (const os::Exception& failure) {
     // A mark or a rebuilt file that cannot be read (a folder, a device, a file this user
     // may not read) vouches for nothing; the pair itself opens all the same.
     TMarkReading reading;
@@ -147,7 +149,7 @@ TArchivePair::TMarkReading TArchivePair::ReadMarkFile() const {
   TMarkReading reading;
   std::string bytes;
   {
-    TFileStream mark(System, RebuildMarkPath, TFileStream::TMode::OpenReadShared);
+    os::TFileStream mark(System, RebuildMarkPath, os::TFileStream::TMode::OpenReadShared);
     const std::int64_t size = mark.Size();
     if (size > static_cast<std::int64_t>(kRebuildMarkSize)) {
       reading.Finding = TMarkFinding::Foreign;
@@ -183,7 +185,7 @@ TArchivePair::TMarkReading TArchivePair::ReadMarkFile() const {
       continue;
     if (now != old || !waiting)
       return reading;
-    const TFileStream file(System, *rebuiltPath, TFileStream::TMode::OpenReadShared);
+    const os::TFileStream file(System, *rebuiltPath, os::TFileStream::TMode::OpenReadShared);
     if (Marked(file) != rebuilt)
       return reading;
   }
@@ -208,11 +210,11 @@ void TArchivePair::OpenForReading() {
   // The locks on the pair's own files keep writers out, so nothing here can change while
   // it is read. A rebuilt file that is gone has already taken its place.
   if (System.Exists(RebuiltImgPath))
-    RebuiltImg =
-        std::make_unique<TFileStream>(System, RebuiltImgPath, TFileStream::TMode::OpenReadShared);
+    RebuiltImg = std::make_unique<os::TFileStream>(System, RebuiltImgPath,
+                                                   os::TFileStream::TMode::OpenReadShared);
   if (System.Exists(RebuiltDirPath))
-    RebuiltDir =
-        std::make_unique<TFileStream>(System, RebuiltDirPath, TFileStream::TMode::OpenReadShared);
+    RebuiltDir = std::make_unique<os::TFileStream>(System, RebuiltDirPath,
+                                                   os::TFileStream::TMode::OpenReadShared);
 }
 
 bool TArchivePair::TakeForWriting() {
@@ -220,18 +222,22 @@ bool TArchivePair::TakeForWriting() {
   ImgStream.reset();
   DirStream.reset();
   try {
-    ImgStream = std::make_unique<TFileStream>(System, imgName, TFileStream::TMode::OpenExclusive);
-    DirStream = std::make_unique<TFileStream>(System, dirName, TFileStream::TMode::OpenExclusive);
+    ImgStream =
+        std::make_unique<os::TFileStream>(System, imgName, os::TFileStream::TMode::OpenExclusive);
+    DirStream =
+        std::make_unique<os::TFileStream>(System, dirName, os::TFileStream::TMode::OpenExclusive);
     return true;
-  } catch (const EInterrupted&) {
+  } catch (const os::EInterrupted&) {
     throw;
-  } catch (const Exception&) {
+  } catch (const os::Exception&) {
     // Another run holds the pair, or this user may only read it.
   }
   ImgStream.reset();
   DirStream.reset();
-  ImgStream = std::make_unique<TFileStream>(System, imgName, TFileStream::TMode::OpenReadLocked);
-  DirStream = std::make_unique<TFileStream>(System, dirName, TFileStream::TMode::OpenReadLocked);
+  ImgStream =
+      std::make_unique<os::TFileStream>(System, imgName, os::TFileStream::TMode::OpenReadLocked);
+  DirStream =
+      std::make_unique<os::TFileStream>(System, dirName, os::TFileStream::TMode::OpenReadLocked);
   return false;
 }
 
@@ -239,27 +245,27 @@ void TArchivePair::RemoveIfThere(const std::string& path) {
   if (!System.Exists(path))
     return;
   if (const os::TStatus removed = System.Remove(path); !removed.Ok())
-    RaiseFailure(removed);
+    os::RaiseFailure(removed);
 }
 
 void TArchivePair::SyncFolder(const std::string& path) {
   if (const os::TStatus synced = System.SyncFolderOf(path); !synced.Ok())
-    RaiseFailure(synced);
+    os::RaiseFailure(synced);
 }
 
 os::TStatus TArchivePair::Replace(const std::string& from, const std::string& to,
-                                  std::unique_ptr<TFileStream>& held) {
+                                  std::unique_ptr<os::TFileStream>& held) {
   // The other file of the pair stays held meanwhile, so no other run can get in between.
   held.reset();
   return System.Rename(from, to);
 }
 
-void TArchivePair::Hold(std::unique_ptr<TFileStream>& held, const std::string& path) {
-  held = std::make_unique<TFileStream>(System, path, TFileStream::TMode::OpenExclusive);
+void TArchivePair::Hold(std::unique_ptr<os::TFileStream>& held, const std::string& path) {
+  held = std::make_unique<os::TFileStream>(System, path, os::TFileStream::TMode::OpenExclusive);
 }
 
-void TArchivePair::SwapIn(std::unique_ptr<TFileStream> newImg,
-                          std::unique_ptr<TFileStream> newDir) {
+void TArchivePair::SwapIn(std::unique_ptr<os::TFileStream> newImg,
+                          std::unique_ptr<os::TFileStream> newDir) {
   // The commit is made: from here to the end of the swap an interrupt waits.
   const os::TInterruptsDeferred deferred;
   // Where the system lets a held file be replaced, the old files stay open until both
@@ -267,11 +273,11 @@ void TArchivePair::SwapIn(std::unique_ptr<TFileStream> newImg,
   // all along; elsewhere every file of the swap is let go first.
   const bool keepOpen = os::ReplacesOpenFiles();
   struct TSwap {
-    std::unique_ptr<TFileStream>& Rebuilt;
+    std::unique_ptr<os::TFileStream>& Rebuilt;
     const std::string& From;
     const std::string& To;
-    std::unique_ptr<TFileStream>& Held;
-    std::unique_ptr<TFileStream> Old;
+    std::unique_ptr<os::TFileStream>& Held;
+    std::unique_ptr<os::TFileStream> Old;
   };
   TSwap swaps[] = {{newImg, RebuiltImgPath, ImgPath, ImgStream, nullptr},
                    {newDir, RebuiltDirPath, DirPath, DirStream, nullptr}};
@@ -309,7 +315,7 @@ void TArchivePair::SwapIn(std::unique_ptr<TFileStream> newImg,
   for (TSwap& swap : swaps)
     swap.Old.reset();
   if (!status.Ok())
-    RaiseFailure(status);
+    os::RaiseFailure(status);
   SyncFolder(ImgPath);
 }
 
@@ -330,7 +336,7 @@ void TArchivePair::Recover() {
       SyncFolder(ImgPath);
       break;
     case TMarkFinding::Committed: {
-      std::unique_ptr<TFileStream> newImg, newDir;
+      std::unique_ptr<os::TFileStream> newImg, newDir;
       if (System.Exists(RebuiltImgPath))
         Hold(newImg, RebuiltImgPath);
       if (System.Exists(RebuiltDirPath))
@@ -349,30 +355,30 @@ void TArchivePair::CutImgBackTo(std::int64_t length) {
   try {
     if (ImgStream->Size() != length)
       ImgStream->SetSize(length);
-  } catch (const Exception&) {
+  } catch (const os::Exception&) {
   }
 }
 
-void TArchivePair::CommitTable(const std::function<void(TFileStream&)>& writeTable,
+void TArchivePair::CommitTable(const std::function<void(os::TFileStream&)>& writeTable,
                                const std::function<void()>& committed) {
   std::int64_t imgLength = 0;
-  std::unique_ptr<TFileStream> next;
+  std::unique_ptr<os::TFileStream> next;
   try {
     // The data first: no record may reach the disk before the sectors it points at.
     imgLength = ImgStream->Size();
     ImgStream->Sync();
     // A fresh name, so that nothing found beside the pair can stand in the commit's way.
-    next = TFileStream::CreateTemporary(System, FolderOf(DirPath));
+    next = os::TFileStream::CreateTemporary(System, FolderOf(DirPath));
     try {
       next->CopyAccessRightsOf(DirPath);
       writeTable(*next);
       next->Sync();
-    } catch (const Exception&) {
+    } catch (const os::Exception&) {
       next->Close();
       System.Remove(next->FileName());
       throw;
     }
-  } catch (const Exception&) {
+  } catch (const os::Exception&) {
     // The DIR file is still the old one, which points at none of the data appended since:
     // that data goes again.
     DropUncommittedData();
@@ -385,7 +391,7 @@ void TArchivePair::CommitTable(const std::function<void(TFileStream&)>& writeTab
     System.Remove(next->FileName());
     DropUncommittedData();
     Hold(DirStream, DirPath);  // the old DIR file, still the pair's
-    RaiseFailure(replaced);
+    os::RaiseFailure(replaced);
   }
   // Once the new DIR file is in place, whatever fails after, the data it points at is
   // committed: nothing may cut it off any more, and an interrupt waits.
@@ -396,26 +402,26 @@ void TArchivePair::CommitTable(const std::function<void(TFileStream&)>& writeTab
   SyncFolder(DirPath);
 }
 
-void TArchivePair::CommitRebuild(const std::function<void(TFileStream&)>& writeImg,
-                                 const std::function<void(TFileStream&)>& writeDir) {
+void TArchivePair::CommitRebuild(const std::function<void(os::TFileStream&)>& writeImg,
+                                 const std::function<void(os::TFileStream&)>& writeDir) {
   TRebuildMark mark;
   mark.OldImg = Marked(*ImgStream);
   mark.OldDir = Marked(*DirStream);
-  std::unique_ptr<TFileStream> markFile, img, dir;
+  std::unique_ptr<os::TFileStream> markFile, img, dir;
   try {
     // The mark of intent is durable before any rebuilt file exists, so whatever a cut
     // leaves of them is known to be this rebuild's and goes again.
-    markFile =
-        std::make_unique<TFileStream>(System, RebuildMarkPath, TFileStream::TMode::CreateExclusive);
+    markFile = std::make_unique<os::TFileStream>(System, RebuildMarkPath,
+                                                 os::TFileStream::TMode::CreateExclusive);
     WriteMark(*markFile, mark);
     SyncFolder(RebuildMarkPath);
-    img =
-        std::make_unique<TFileStream>(System, RebuiltImgPath, TFileStream::TMode::CreateExclusive);
+    img = std::make_unique<os::TFileStream>(System, RebuiltImgPath,
+                                            os::TFileStream::TMode::CreateExclusive);
     img->CopyAccessRightsOf(ImgPath);
     writeImg(*img);
     img->Sync();
-    dir =
-        std::make_unique<TFileStream>(System, RebuiltDirPath, TFileStream::TMode::CreateExclusive);
+    dir = std::make_unique<os::TFileStream>(System, RebuiltDirPath,
+                                            os::TFileStream::TMode::CreateExclusive);
     dir->CopyAccessRightsOf(DirPath);
     writeDir(*dir);
     dir->Sync();
@@ -425,7 +431,7 @@ void TArchivePair::CommitRebuild(const std::function<void(TFileStream&)>& writeI
     mark.NewImg = Marked(*img);
     mark.NewDir = Marked(*dir);
     WriteMark(*markFile, mark);
-  } catch (const Exception&) {
+  } catch (const os::Exception&) {
     // Nothing was committed; what this rebuild wrote beside the pair goes again, and
     // nothing it did not write.
     const os::TInterruptsDeferred deferred;
@@ -448,3 +454,5 @@ void TArchivePair::CommitRebuild(const std::function<void(TFileStream&)>& writeI
   SyncFolder(ImgPath);
   CommittedImgLength = ImgStream->Size();
 }
+
+}  // namespace archive

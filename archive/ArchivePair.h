@@ -17,6 +17,8 @@
 #include "RebuildMark.h"
 #include "System.h"
 
+namespace archive {
+
 // Something beside the pair that opening it met and left alone: a file that looks like the
 // tool's own but does not prove to be this pair's.
 struct TPairNotice {
@@ -40,8 +42,8 @@ class TArchivePair {
 
   // The files as the last commit left them. A reader that finds a rebuild committed but not
   // yet swapped in, and cannot complete it, reads the rebuilt files.
-  TFileStream& Img() const { return RebuiltImg ? *RebuiltImg : *ImgStream; }
-  TFileStream& Dir() const { return RebuiltDir ? *RebuiltDir : *DirStream; }
+  os::TFileStream& Img() const { return RebuiltImg ? *RebuiltImg : *ImgStream; }
+  os::TFileStream& Dir() const { return RebuiltDir ? *RebuiltDir : *DirStream; }
   // Whether `identity` is the IMG or the DIR file this pair holds.
   bool Holds(const os::TFileIdentity& identity) const;
   // What opening met beside the pair and left alone, each with the reason.
@@ -59,14 +61,14 @@ class TArchivePair {
   // when a later step fails, and an interrupt waits from then on until the commit is
   // whole; a failure (an interrupt included) before that drops the IMG data appended since
   // the last commit.
-  void CommitTable(const std::function<void(TFileStream&)>& writeTable,
+  void CommitTable(const std::function<void(os::TFileStream&)>& writeTable,
                    const std::function<void()>& committed);
   // Writes a new IMG file and a new DIR file beside the pair under a mark of intent, makes
   // them durable, commits by turning the mark into a commit mark and swaps both in back to
   // back; on a failure (an interrupt included) before the commit, the pair is as it was and
   // nothing is left beside it.
-  void CommitRebuild(const std::function<void(TFileStream&)>& writeImg,
-                     const std::function<void(TFileStream&)>& writeDir);
+  void CommitRebuild(const std::function<void(os::TFileStream&)>& writeImg,
+                     const std::function<void(os::TFileStream&)>& writeDir);
 
  private:
   enum class TMarkFinding {
@@ -83,7 +85,7 @@ class TArchivePair {
   // What the mark beside the pair says, checked against the files as they are now.
   TMarkReading ReadMark() const;
   TMarkReading ReadMarkFile() const;  // ReadMark once a mark stands, raising what fails
-  TMarkedFile Marked(const TFileStream& file) const { return {file.Identity(), file.Size()}; }
+  TMarkedFile Marked(const os::TFileStream& file) const { return {file.Identity(), file.Size()}; }
   // Completes or undoes what a cut or an interrupt left of this pair's rebuild; anything
   // else beside the pair is left alone, with a notice.
   void Recover();
@@ -95,12 +97,12 @@ class TArchivePair {
   bool TakeForWriting();
   // Puts the rebuilt files (either may be null: already in place) in the places of the
   // pair's, back to back, with interrupts waiting; the pair then holds the new files.
-  void SwapIn(std::unique_ptr<TFileStream> newImg, std::unique_ptr<TFileStream> newDir);
+  void SwapIn(std::unique_ptr<os::TFileStream> newImg, std::unique_ptr<os::TFileStream> newDir);
   // Lets go of `held` (Windows cannot replace a file that is open) and puts the file `from`
   // in the place of `to`; the caller then holds `to` again, whichever file it now is.
   os::TStatus Replace(const std::string& from, const std::string& to,
-                      std::unique_ptr<TFileStream>& held);
-  void Hold(std::unique_ptr<TFileStream>& held, const std::string& path);
+                      std::unique_ptr<os::TFileStream>& held);
+  void Hold(std::unique_ptr<os::TFileStream>& held, const std::string& path);
   void RemoveIfThere(const std::string& path);
   void SyncFolder(const std::string& path);
   // Notices for the rebuilt files and the mark that stand beside the pair, left alone.
@@ -121,10 +123,12 @@ class TArchivePair {
   // cuts it back to.
   std::int64_t CommittedImgLength = 0;
   // The pair's own files, held (locked) for the archive's life.
-  std::unique_ptr<TFileStream> ImgStream;
-  std::unique_ptr<TFileStream> DirStream;
+  std::unique_ptr<os::TFileStream> ImgStream;
+  std::unique_ptr<os::TFileStream> DirStream;
   // A reader's view of a rebuild committed but not yet swapped in.
-  std::unique_ptr<TFileStream> RebuiltImg;
-  std::unique_ptr<TFileStream> RebuiltDir;
+  std::unique_ptr<os::TFileStream> RebuiltImg;
+  std::unique_ptr<os::TFileStream> RebuiltDir;
   std::vector<TPairNotice> NoticesMet;
 };
+
+}  // namespace archive

@@ -6,11 +6,13 @@
 #include "SectorCoverage.h"
 #include "VyxArchive.h"
 
+namespace archive {
+
 namespace {
 
 // Writes the sectors of `runs`, in order and with no gap, to `target` at its position.
-void CopyRuns(TFileStream& source, const std::vector<TSectorRun>& runs, std::int64_t imgLength,
-              TFileStream& target) {
+void CopyRuns(os::TFileStream& source, const std::vector<TSectorRun>& runs, std::int64_t imgLength,
+              os::TFileStream& target) {
   // Small runs are gathered through one window of the old file into one buffer of the new
   // one, a window and a buffer a call instead of a call per run: a table of a million
   // one-sector entries has hundreds of thousands of runs. A run as large as the window
@@ -50,7 +52,7 @@ void CopyRuns(TFileStream& source, const std::vector<TSectorRun>& runs, std::int
 
 TRebuildOutcome TVYX3Archive::Rebuild() {
   TRebuildOutcome outcome;
-  TFileStream& img = Pair.Img();
+  os::TFileStream& img = Pair.Img();
   const std::int64_t imgLength = img.Size();
   const std::int64_t imgSectors = (imgLength + SectorSize - 1) / SectorSize;
   // Every entry is moved, so the whole table is needed at once here.
@@ -98,9 +100,12 @@ TRebuildOutcome TVYX3Archive::Rebuild() {
     e.Offset = static_cast<std::uint32_t>(newStarts[run] + (e.Offset - runs[run].Start));
   }
 
-  Pair.CommitRebuild([&](TFileStream& target) { CopyRuns(img, runs, imgLength, target); },
-                     [&](TFileStream& target) { TArchiveTable::WriteEntries(target, entries); });
+  Pair.CommitRebuild(
+      [&](os::TFileStream& target) { CopyRuns(img, runs, imgLength, target); },
+      [&](os::TFileStream& target) { TArchiveTable::WriteEntries(target, entries); });
   // The new DIR file holds every entry, the appended ones too.
   Table.Committed(static_cast<std::int32_t>(entries.size()));
   return outcome;
 }
+
+}  // namespace archive

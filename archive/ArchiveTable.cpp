@@ -9,23 +9,25 @@
 #include "Exceptions.h"
 #include "NameIndex.h"
 
+namespace archive {
+
 TArchiveTable::TArchiveTable(const TArchivePair& pair) : Pair(pair) {
   const std::int64_t wholeRecords = Pair.Dir().Size() / DirRecordSize;
   if (wholeRecords >= std::numeric_limits<std::int32_t>::max())
-    throw EOutOfMemory("Directory has more records than a table can hold");
+    throw os::EOutOfMemory("Directory has more records than a table can hold");
   CommittedCount = static_cast<std::int32_t>(wholeRecords);
 }
 
 void TArchiveTable::ReadRecords(std::int32_t first, std::int32_t count,
                                 unsigned char* records) const {
-  TFileStream& dir = Pair.Dir();
+  os::TFileStream& dir = Pair.Dir();
   dir.Seek(std::int64_t{first} * DirRecordSize);
   dir.ReadBuffer(records, static_cast<std::size_t>(count) * DirRecordSize);
 }
 
 void TArchiveTable::CheckIndex(std::int32_t index) const {
   if (index < 0 || index >= EntryCount())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw os::EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 TArchiveEntry TArchiveTable::Entry(std::int32_t index) const {
@@ -129,7 +131,7 @@ void TArchiveTable::ReserveAppend() {
     if (Added.size() == Added.capacity())
       Added.reserve(Added.size() * 2 + 1);
   } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory");
+    throw os::EOutOfMemory("Out of memory");
   }
 }
 
@@ -149,7 +151,7 @@ bool TArchiveTable::AnyMarked() const {
   return std::find(Marked.begin(), Marked.end(), true) != Marked.end();
 }
 
-std::int32_t TArchiveTable::WriteUnmarked(TFileStream& target) const {
+std::int32_t TArchiveTable::WriteUnmarked(os::TFileStream& target) const {
   // The DIR file's records go across as they are, a batch at a time, the marked ones left
   // out; then the appended entries.
   std::vector<unsigned char> records(
@@ -180,7 +182,8 @@ std::int32_t TArchiveTable::WriteUnmarked(TFileStream& target) const {
   return written + static_cast<std::int32_t>(added.size());
 }
 
-void TArchiveTable::WriteEntries(TFileStream& target, const std::vector<TArchiveEntry>& entries) {
+void TArchiveTable::WriteEntries(os::TFileStream& target,
+                                 const std::vector<TArchiveEntry>& entries) {
   std::vector<unsigned char> records(std::min(entries.size(), std::size_t{kRecordsPerRead}) *
                                      DirRecordSize);
   for (std::size_t i = 0; i < entries.size();) {
@@ -197,3 +200,5 @@ void TArchiveTable::Committed(std::int32_t records) {
   Added.clear();
   Marked.clear();
 }
+
+}  // namespace archive

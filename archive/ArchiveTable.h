@@ -12,6 +12,8 @@
 #include "ArchiveFormat.h"
 #include "ArchivePair.h"
 
+namespace archive {
+
 // What to look for in the table.
 struct TLookup {
   enum class TKind {
@@ -57,9 +59,9 @@ class TArchiveTable {
   bool AnyMarked() const;
 
   // Writes the records of the unmarked entries to `target`; returns how many.
-  std::int32_t WriteUnmarked(TFileStream& target) const;
+  std::int32_t WriteUnmarked(os::TFileStream& target) const;
   // Encodes `entries` as records and writes them to `target` at its position.
-  static void WriteEntries(TFileStream& target, const std::vector<TArchiveEntry>& entries);
+  static void WriteEntries(os::TFileStream& target, const std::vector<TArchiveEntry>& entries);
   // The DIR file now holds `records` records, the whole table: nothing is appended or
   // marked any more.
   void Committed(std::int32_t records);
@@ -114,3 +116,5 @@ void TArchiveTable::ForEachEntry(Visit&& visit) const {
     visit(static_cast<const TArchiveEntry&>(entry));
   }
 }
+
+}  // namespace archive

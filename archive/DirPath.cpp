@@ -2,6 +2,8 @@
 
 #include "PathRules.h"
 
+namespace archive {
+
 std::string DirPathFor(const std::string& imgPath) {
   std::string stops = std::string(".") + os::PathSeparators();
   std::size_t last = os::FindLastOf(imgPath, stops.c_str());
@@ -9,3 +11,5 @@ std::string DirPathFor(const std::string& imgPath) {
     return imgPath.substr(0, last) + ".dir";
   return imgPath + ".dir";
 }
+
+}  // namespace archive

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace archive {
+
 namespace {
 
 bool IsTrimmed(char c) {
@@ -134,3 +136,5 @@ bool TNamePattern::Matches(std::string_view nameText) const {
   const std::size_t count = DoubleByteCharacters(nameText, *leads_, characters);
   return MatchesWildcard(std::u16string_view(characters_), std::u16string_view(characters, count));
 }
+
+}  // namespace archive

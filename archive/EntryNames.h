@@ -9,6 +9,8 @@
 #include "ArchiveFormat.h"
 #include "NameText.h"
 
+namespace archive {
+
 // The text of a name field: the bytes before the first zero byte (all 24 when there is
 // none), with blanks and control characters (codes 0 to 32) trimmed from both ends.
 std::string_view EntryNameView(const char (&Name)[NameLength]);
@@ -104,3 +106,5 @@ bool MatchesWildcard(std::basic_string_view<Char> pattern, std::basic_string_vie
     ++p;
   return p == pattern.size();
 }
+
+}  // namespace archive

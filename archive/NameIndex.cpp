@@ -2,6 +2,8 @@
 
 #include "EntryNames.h"
 
+namespace archive {
+
 namespace {
 
 // FNV-1a over the bytes as SameName compares them, so that names that are the same hash
@@ -47,3 +49,5 @@ std::size_t TNameIndex::Find(std::string_view text) const {
   const std::size_t slot = SlotOf(text, HashOf(text));
   return slots_[slot].Key == 0 ? kNotFound : slots_[slot].Key - 1;
 }
+
+}  // namespace archive

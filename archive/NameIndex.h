@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace archive {
+
 // Keys are names compared as SameName compares them; the index keeps views of them, so the
 // strings must outlive it. Deleting 50,000 names from a table of a million entries looks up
 // a million names, most of them not there: a flat open-addressing table of each key's hash
@@ -38,3 +40,5 @@ class TNameIndex {
   std::size_t mask_ = 0;
   std::vector<std::string_view> keys_;
 };
+
+}  // namespace archive

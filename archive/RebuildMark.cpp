@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace archive {
+
 namespace {
 
 constexpr std::string_view kMagic = "KESTOVAR MARK 1\n";
@@ -80,3 +82,5 @@ std::optional<TRebuildMark> DecodeMark(std::string_view bytes) {
 bool HoldsNothing(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
+
+}  // namespace archive

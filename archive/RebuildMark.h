@@ -13,6 +13,8 @@
 
 #include "System.h"
 
+namespace archive {
+
 struct TMarkedFile {
   os::TFileIdentity Identity;
   std::int64_t Size = 0;
@@ -39,3 +41,5 @@ std::string EncodeMark(const TRebuildMark& mark);
 std::optional<TRebuildMark> DecodeMark(std::string_view bytes);
 // Whether `bytes` hold nothing at all: a mark whose content a cut kept from the disk.
 bool HoldsNothing(std::string_view bytes);
+
+}  // namespace archive

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace archive {
+
 void TSectorCoverage::Add(std::uint32_t offset, std::uint32_t size) {
   const std::int64_t start = offset;
   const std::int64_t end = std::min(start + size, imgSectors_);
@@ -38,3 +40,5 @@ std::int64_t TSectorCoverage::Referenced() {
     referenced += run.End - run.Start;
   return referenced;
 }
+
+}  // namespace archive

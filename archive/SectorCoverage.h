@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace archive {
+
 struct TSectorRun {
   std::int64_t Start = 0;  // first sector
   std::int64_t End = 0;    // one past the last
@@ -30,3 +32,5 @@ class TSectorCoverage {
   std::vector<TSectorRun> runs_;  // merged and in order of their start as long as `inOrder_`
   bool inOrder_ = true;
 };
+
+}  // namespace archive

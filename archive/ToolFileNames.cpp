@@ -2,6 +2,8 @@
 
 #include "EntryNames.h"
 
+namespace archive {
+
 bool IsToolFileName(std::string_view name) {
   if (name.size() < kToolFileMark.size())
     return false;
@@ -11,3 +13,5 @@ bool IsToolFileName(std::string_view name) {
   }
   return false;
 }
+
+}  // namespace archive

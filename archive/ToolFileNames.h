@@ -6,9 +6,13 @@
 
 #include <string_view>
 
+namespace archive {
+
 // What every name of the tool's own files holds.
 inline constexpr std::string_view kToolFileMark = ".kestovar-";
 
 // Whether `name`, one part of a path, is or could be one of the tool's own files: it holds
 // ".kestovar-" in any letter case.
 bool IsToolFileName(std::string_view name);
+
+}  // namespace archive

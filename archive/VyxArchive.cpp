@@ -1,5 +1,7 @@
 #include "VyxArchive.h"
 
+namespace archive {
+
 TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& FileName, TArchiveAccess access)
     : OpenedImgPath(FileName), Pair(system, FileName, access), Table(Pair) {}
 
@@ -9,10 +11,10 @@ TVYX3Archive::~TVYX3Archive() {
     Pair.DropUncommittedData();
 }
 
-void TVYX3Archive::ExtractEntry(const TArchiveEntry& entry, TFileStream& target) {
+void TVYX3Archive::ExtractEntry(const TArchiveEntry& entry, os::TFileStream& target) {
   if (entry.Size == 0)
     return;
-  TFileStream& img = Pair.Img();
+  os::TFileStream& img = Pair.Img();
   img.Seek(SectorsToBytes(entry.Offset));
   target.CopyFrom(img, SectorsToBytes(entry.Size));
 }
@@ -24,3 +26,5 @@ std::vector<TArchiveEntry> TVYX3Archive::FindByName(std::string_view requested) 
 std::int64_t TVYX3Archive::ImgSectorCount() const {
   return (Pair.Img().Size() + SectorSize - 1) / SectorSize;
 }
+
+}  // namespace archive

@@ -14,6 +14,8 @@
 #include "FileStream.h"
 #include "System.h"
 
+namespace archive {
+
 // What a rebuild did: the sectors it freed, or the entry it refused to move.
 struct TRebuildOutcome {
   std::int64_t Freed = 0;
@@ -43,7 +45,7 @@ class TVYX3Archive {
     Table.ForEachEntry(visit);
   }
   // Writes the entry's Size × 2048 bytes into `target` at its position.
-  void ExtractEntry(const TArchiveEntry& entry, TFileStream& target);
+  void ExtractEntry(const TArchiveEntry& entry, os::TFileStream& target);
   // What opening met beside the pair and left alone (files that look like the tool's own
   // but do not prove to be this pair's), each with the reason.
   const std::vector<TPairNotice>& Notices() const { return Pair.Notices(); }
@@ -68,7 +70,7 @@ class TVYX3Archive {
   // table; the DIR file learns of it at the next PurgeDeleted, and an archive closed before
   // that cuts the data off again. On failure the IMG file and the table are left exactly
   // as they were.
-  void AddEntry(const std::string& name, TFileStream& source);
+  void AddEntry(const std::string& name, os::TFileStream& source);
   // Marks the entry for removal; nothing reaches the files until PurgeDeleted.
   void MarkDeleted(std::int32_t index) { Table.Mark(index); }
   bool IsMarked(std::int32_t index) const { return Table.IsMarked(index); }
@@ -91,3 +93,5 @@ class TVYX3Archive {
   TArchivePair Pair;
   TArchiveTable Table;
 };
+
+}  // namespace archive

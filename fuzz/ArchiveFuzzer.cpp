@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Keeps of the lines only what the exit status depends on.
-class TStatusOutput : public TTextOutput {
+class TStatusOutput : public os::TTextOutput {
  public:
   void WriteLine(const std::string& text) override {
     if (text.compare(0, 7, "ERROR: ") == 0)
@@ -68,10 +68,10 @@ bool OnlyReasons(const std::string& report, int errors) {
 // Whether a name field reads back exactly as its bytes before the first zero: what every
 // name an add stores must do, or two files could end up under one name.
 bool ReadsBackAsStored(const std::string& dir, std::size_t at) {
-  char field[NameLength];
-  std::memcpy(field, dir.data() + at + 8, NameLength);
-  const std::string raw(field, strnlen(field, NameLength));
-  return EntryNameText(field) == raw;
+  char field[archive::NameLength];
+  std::memcpy(field, dir.data() + at + 8, archive::NameLength);
+  const std::string raw(field, strnlen(field, archive::NameLength));
+  return archive::EntryNameText(field) == raw;
 }
 
 const fs::path& WorkFolder() {
@@ -118,20 +118,20 @@ struct TRunRule {
 
 // A mode that writes may change the pair in its own way; one that the table says only
 // reads must leave it as it was, which checks that claim too.
-TEffect EffectOf(const TModeInfo& mode) {
+TEffect EffectOf(const tool::TModeInfo& mode) {
   if (!mode.Writes)
     return TEffect::ReadsOnly;
   switch (mode.Id) {
-    case TMode::Add:
+    case tool::TMode::Add:
       return TEffect::Appends;
-    case TMode::Delete:
+    case tool::TMode::Delete:
       return TEffect::Removes;
-    case TMode::Create:
+    case tool::TMode::Create:
       return TEffect::Creates;
-    case TMode::Rebuild:
+    case tool::TMode::Rebuild:
       return TEffect::Rebuilds;
-    case TMode::Extract:
-    case TMode::List:
+    case tool::TMode::Extract:
+    case tool::TMode::List:
       break;
   }
   return TEffect::ReadsOnly;
@@ -144,7 +144,7 @@ TEffect EffectOf(const TModeInfo& mode) {
 TRunRule RuleFor(const std::vector<std::string>& arguments) {
   if (arguments.size() < 2)
     return {"a run with too few arguments", TEffect::ReadsOnly};
-  const TModeInfo* mode = ModeOf(arguments[1]);
+  const tool::TModeInfo* mode = tool::ModeOf(arguments[1]);
   if (mode == nullptr)
     return {arguments.size() < 3 ? "a run with too few arguments" : "an invalid mode",
             TEffect::ReadsOnly};
@@ -259,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TStatusOutput out;
   test::TFaultSystem system(os::PlatformSystem());  // never armed: it only keeps the report
   system.CaptureStandardStreams();
-  const int status = RunProgram(system, arguments, out, "Kestovar");
+  const int status = tool::RunProgram(system, arguments, out, "Kestovar");
   const std::string& report = system.Stderr();
   const auto check = [&](bool condition, const char* broken) {
     if (!condition)
@@ -325,7 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool reopened = false;
   std::size_t entries = 0;
   try {
-    TVYX3Archive archive(os::PlatformSystem(), imgPath, TArchiveAccess::Write);
+    archive::TVYX3Archive archive(os::PlatformSystem(), imgPath, archive::TArchiveAccess::Write);
     entries = static_cast<std::size_t>(archive.EntryCount());
     reopened = true;
   } catch (...) {

@@ -7,6 +7,8 @@
 #include "NameText.h"
 #include "TextOutput.h"
 
+namespace os {
+
 TConsoleOutput::TConsoleOutput(os::TSystem& system)
     : system_(system), lineByLine_(system.StdoutIsConsole()) {}
 
@@ -75,3 +77,5 @@ void TConsoleOutput::Flush() {
   used_ = 0;
   WriteOut(buffer_, pending);
 }
+
+}  // namespace os

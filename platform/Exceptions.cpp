@@ -4,6 +4,8 @@
 
 #include "Interrupts.h"
 
+namespace os {
+
 void RaiseFailure(const os::TStatus& cause) {
   if (os::IsInterruption(cause))
     throw EInterrupted(cause);
@@ -20,3 +22,5 @@ void RaiseFailure(const os::TStatus& cause) {
   // Opening, and what finding a file takes: resolving, inspecting, listing a folder.
   throw EFOpenError(cause);
 }
+
+}  // namespace os

@@ -7,6 +7,8 @@
 
 #include "SystemError.h"
 
+namespace os {
+
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
@@ -65,3 +67,5 @@ class EInterrupted : public Exception {
 // table above. Every failure of a file operation goes through here; the status already
 // names the file.
 [[noreturn]] void RaiseFailure(const os::TStatus& cause);
+
+}  // namespace os

@@ -2,6 +2,8 @@
 
 #include "Exceptions.h"
 
+namespace os {
+
 TFileStream::TFileStream(os::TSystem& system, const std::string& path, TMode mode)
     : system_(system), fileName_(path) {
   os::TAccess access = os::TAccess::OpenExclusive;
@@ -122,3 +124,5 @@ os::TFileIdentity TFileStream::Identity() const {
 void TFileStream::CopyAccessRightsOf(const std::string& original) {
   system_.CopyAccessRights(original, handle_);
 }
+
+}  // namespace os

@@ -11,6 +11,8 @@
 
 #include "System.h"
 
+namespace os {
+
 class TFileStream {
  public:
   enum class TMode {
@@ -66,3 +68,5 @@ class TFileStream {
   std::int64_t position_ = 0;
   mutable std::optional<os::TFileIdentity> identity_;
 };
+
+}  // namespace os

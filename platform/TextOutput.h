@@ -8,6 +8,8 @@
 #include "LineEnd.h"
 #include "System.h"
 
+namespace os {
+
 class TTextOutput {
  public:
   virtual ~TTextOutput() = default;
@@ -52,3 +54,5 @@ class TConsoleOutput : public TTextOutput {
   std::string converted_;  // a line in the bytes standard output takes, where they differ
   std::string line_;       // a line for a console, with its line end
 };
+
+}  // namespace os

@@ -32,7 +32,7 @@ TEST_F(ArchiveEditsTest, AppendsDataInWholeZeroPaddedSectors) {
       archive->AddEntry("new.bin", *Source(data));
       archive->PurgeDeleted();
       ASSERT_EQ(archive->EntryCount(), 2);
-      TArchiveEntry entry = EntryAt(*archive, 1);
+      archive::TArchiveEntry entry = EntryAt(*archive, 1);
       EXPECT_EQ(entry.Offset, 5u);
       EXPECT_EQ(entry.Size, c.sectors);
       EXPECT_EQ(entry.Index, 1);
@@ -100,18 +100,20 @@ TEST_F(ArchiveEditsTest, AddingTheArchiveOwnFilesStoresTheirBytesBeforeTheStep) 
   if (test::RunsHere(test::TOn::Windows)) {
     // The archive holds its files with no sharing, so not even it can open them again.
     auto archive = Open();
-    EXPECT_THROW(TFileStream(system_, ImgPath(), TFileStream::TMode::OpenReadShared), EFOpenError);
-    EXPECT_THROW(TFileStream(system_, dir_ / "pack.dir", TFileStream::TMode::OpenReadShared),
-                 EFOpenError);
+    EXPECT_THROW(os::TFileStream(system_, ImgPath(), os::TFileStream::TMode::OpenReadShared),
+                 os::EFOpenError);
+    EXPECT_THROW(
+        os::TFileStream(system_, dir_ / "pack.dir", os::TFileStream::TMode::OpenReadShared),
+        os::EFOpenError);
     return;
   }
   {
     auto archive = Open();
-    archive->AddEntry("pack.img", *std::make_unique<TFileStream>(
-                                      system_, ImgPath(), TFileStream::TMode::OpenReadShared));
+    archive->AddEntry("pack.img", *std::make_unique<os::TFileStream>(
+                                      system_, ImgPath(), os::TFileStream::TMode::OpenReadShared));
     archive->AddEntry("pack.dir",
-                      *std::make_unique<TFileStream>(system_, dir_ / "pack.dir",
-                                                     TFileStream::TMode::OpenReadShared));
+                      *std::make_unique<os::TFileStream>(system_, dir_ / "pack.dir",
+                                                         os::TFileStream::TMode::OpenReadShared));
     archive->PurgeDeleted();
   }
   // The DIR file learns of the first entry only at the commit, after both were read.
@@ -150,7 +152,7 @@ TEST_P(FailedAppendTest, LeavesTheArchiveAsItWas) {
       auto archive = Open();
       auto source = Source(data, "file.txt");
       system_.Arm(fault.operation, fault.failure, fault.at);
-      EXPECT_THROW(archive->AddEntry("file.txt", *source), Exception);
+      EXPECT_THROW(archive->AddEntry("file.txt", *source), os::Exception);
       EXPECT_TRUE(system_.Fired());
       system_.Disarm();
       EXPECT_EQ(archive->EntryCount(), 2);
@@ -172,7 +174,8 @@ TEST_P(FailedAppendTest, LeavesTheArchiveAsItWas) {
     TMemoryOutput out;
     const std::size_t stderrBefore = system_.Stderr().size();
     system_.Arm(fault.operation, fault.failure, fault.at);
-    const int status = RunProgram(system_, {ImgPath(), "/a", dir_ / "file.txt"}, out, "Kestovar");
+    const int status =
+        tool::RunProgram(system_, {ImgPath(), "/a", dir_ / "file.txt"}, out, "Kestovar");
     EXPECT_TRUE(system_.Fired());
     system_.Disarm();
     EXPECT_EQ(status, 2);
@@ -205,7 +208,7 @@ TEST_F(ArchiveEditsTest, RefusesEntriesBeyondWhatTheFormatCanDescribe) {
   if (error)
     GTEST_SKIP() << "no sparse files this large here: " << error.message();
   auto archive = Open();
-  EXPECT_THROW(archive->AddEntry("x", *Source("x")), EOSError);
+  EXPECT_THROW(archive->AddEntry("x", *Source("x")), os::EOSError);
   EXPECT_EQ(std::filesystem::file_size(ImgPath()), (std::uintmax_t{1} << 32) * 2048 + 1);
   EXPECT_TRUE(test::SameBytes(Dir(), ""));
 }
@@ -251,8 +254,8 @@ TEST_F(ArchiveEditsTest, PurgeKeepsSurvivingRecordsByteForByte) {
 // append and a second purge: the table, read entry by entry and in one pass, and the file
 // must follow the records' order.
 TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
-  constexpr std::int32_t B = TArchiveTable::kRecordsPerRead;
-  constexpr std::int32_t C = TArchiveTable::kRecordsPerCommitCopy;
+  constexpr std::int32_t B = archive::TArchiveTable::kRecordsPerRead;
+  constexpr std::int32_t C = archive::TArchiveTable::kRecordsPerCommitCopy;
   const std::uint32_t count = 2 * C + 200;
   std::vector<std::string> records;
   for (std::uint32_t i = 0; i < count; ++i)
@@ -289,13 +292,13 @@ TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
     std::vector<std::string> expected = records;
     // The table is checked while the pair is held; the file once it is let go, since a
     // held pair cannot be read on every platform.
-    auto tableIs = [&](const TVYX3Archive& archive) {
+    auto tableIs = [&](const archive::TVYX3Archive& archive) {
       ASSERT_EQ(archive.EntryCount(), static_cast<std::int32_t>(expected.size()));
-      std::vector<TArchiveEntry> passed;
-      archive.ForEachEntry([&](const TArchiveEntry& entry) { passed.push_back(entry); });
+      std::vector<archive::TArchiveEntry> passed;
+      archive.ForEachEntry([&](const archive::TArchiveEntry& entry) { passed.push_back(entry); });
       ASSERT_EQ(passed.size(), expected.size());
       for (std::int32_t i = 0; i < archive.EntryCount(); ++i) {
-        const TArchiveEntry entry = EntryAt(archive, i);
+        const archive::TArchiveEntry entry = EntryAt(archive, i);
         const std::string name = expected[static_cast<std::size_t>(i)].substr(8);
         EXPECT_EQ(entry.Index, i);
         EXPECT_EQ(entry.Deleted, 0);
@@ -414,7 +417,7 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
       try {
         archive->PurgeDeleted();
         ADD_FAILURE() << "the commit did not fail";
-      } catch (const Exception& failure) {
+      } catch (const os::Exception& failure) {
         EXPECT_STREQ(failure.ClassName(), c.raised) << failure.Message();
       }
       EXPECT_TRUE(system_.Fired());
@@ -444,7 +447,7 @@ TEST_F(ArchiveEditsTest, CommitsPastAFileUnderTheOldNewDirName) {
   test::WriteFile(dir_ / "pack.dir.kestovar-new", test::Record(0, 1, "b"));
   {
     auto archive = Open();
-    EXPECT_EQ(EntryNameText(EntryAt(*archive, 0).Name), "a");
+    EXPECT_EQ(archive::EntryNameText(EntryAt(*archive, 0).Name), "a");
     archive->AddEntry("c", *Source("more"));
     archive->PurgeDeleted();
   }

@@ -20,7 +20,7 @@ TEST_F(ArchiveTest, LoadsWholeRecordsAndIgnoresTheRemainder) {
     auto archive = Open();
     ASSERT_EQ(archive->EntryCount(), c.entries);
     for (std::int32_t i = 0; i < c.entries; ++i) {
-      TArchiveEntry entry = EntryAt(*archive, i);
+      archive::TArchiveEntry entry = EntryAt(*archive, i);
       EXPECT_EQ(entry.Index, i);
       EXPECT_EQ(entry.Deleted, 0);
       EXPECT_EQ(NameOf(entry), dir.substr(static_cast<std::size_t>(i) * 32 + 8, 24));
@@ -36,12 +36,12 @@ TEST_F(ArchiveTest, LoadsWholeRecordsAndIgnoresTheRemainder) {
 TEST_F(ArchiveTest, GetEntryHandsOutCopies) {
   MakePair("", test::Record(1, 2, "keep"));
   auto archive = Open();
-  TArchiveEntry copy = EntryAt(*archive, 0);
+  archive::TArchiveEntry copy = EntryAt(*archive, 0);
   copy.Offset = 99;
   copy.Name[0] = 'X';
   copy.Deleted = 1;
   EXPECT_NE(copy.Offset, EntryAt(*archive, 0).Offset);
-  TArchiveEntry again = EntryAt(*archive, 0);
+  archive::TArchiveEntry again = EntryAt(*archive, 0);
   EXPECT_EQ(again.Offset, 1u);
   EXPECT_EQ(again.Name[0], 'k');
   EXPECT_EQ(again.Deleted, 0);
@@ -51,10 +51,10 @@ TEST_F(ArchiveTest, PositionsOutsideTheTableRaiseListErrors) {
   MakePair(test::Pattern(2048, 1), test::Record(0, 1, "a") + test::Record(0, 1, "b"));
   auto archive = Open();
   auto target = Target();
-  TArchiveEntry entry;
+  archive::TArchiveEntry entry;
   for (std::int32_t index : {-1, 2, 1000}) {
-    EXPECT_THROW(archive->GetEntry(index, entry), EListError);
-    EXPECT_THROW(archive->MarkDeleted(index), EListError);
+    EXPECT_THROW(archive->GetEntry(index, entry), os::EListError);
+    EXPECT_THROW(archive->MarkDeleted(index), os::EListError);
   }
   EXPECT_EQ(target->Size(), 0);
 }
@@ -83,7 +83,7 @@ TEST_F(ArchiveTest, ExtractPastTheEndFailsWithAReadError) {
     MakePair(img, test::Record(0, 40, "long") + test::Record(0, 1, "short"));
     auto archive = Open();
     auto target = Target();
-    EXPECT_THROW(archive->ExtractEntry(EntryAt(*archive, 0), *target), EReadError);
+    EXPECT_THROW(archive->ExtractEntry(EntryAt(*archive, 0), *target), os::EReadError);
     const std::int64_t written = target->Size();
     target.reset();
     EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "target"),
@@ -105,7 +105,7 @@ TEST_F(ArchiveTest, ExtractPastTheEndFailsWithAReadError) {
 
 TEST_F(ArchiveTest, MissingDirFileFailsAndReleasesTheImgFileUnchanged) {
   test::WriteFile(ImgPath(), "bytes");
-  EXPECT_THROW(Open(), EFOpenError);
+  EXPECT_THROW(Open(), os::EFOpenError);
   EXPECT_TRUE(test::SameBytes(Img(), "bytes"));
   // Released: it can be held again, this time with its DIR file.
   test::WriteFile(dir_ / "pack.dir", "");
@@ -115,34 +115,38 @@ TEST_F(ArchiveTest, MissingDirFileFailsAndReleasesTheImgFileUnchanged) {
 TEST_F(ArchiveTest, APairCanBeHeldOnlyOnceAtATime) {
   MakePair("", "");
   auto first = Open();
-  EXPECT_THROW(Open(), EFOpenError);
+  EXPECT_THROW(Open(), os::EFOpenError);
   first.reset();
   EXPECT_NO_THROW(Open());
 }
 
 TEST_F(ArchiveTest, ImgPathWithDirExtensionCannotBeOpened) {
   test::WriteFile(dir_ / "self.dir", test::Record(0, 0, "x"));
-  EXPECT_THROW(TVYX3Archive(system_, dir_ / "self.dir", TArchiveAccess::Write), EFOpenError);
+  EXPECT_THROW(archive::TVYX3Archive(system_, dir_ / "self.dir", archive::TArchiveAccess::Write),
+               os::EFOpenError);
   EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "self.dir"), test::Record(0, 0, "x")));
 }
 
 TEST_F(ArchiveTest, CreateNewMakesBothFilesAndNeverTouchesExistingOnes) {
   MakePair("old data", test::Record(0, 0, "old"));
-  EXPECT_THROW(TVYX3Archive(system_, ImgPath(), TArchiveAccess::Create), EFCreateError);
+  EXPECT_THROW(archive::TVYX3Archive(system_, ImgPath(), archive::TArchiveAccess::Create),
+               os::EFCreateError);
   EXPECT_TRUE(test::SameBytes(Img(), "old data"));
   EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 0, "old")));
 
   // A DIR file already there: the IMG file made first goes again.
   test::WriteFile(dir_ / "other.dir", "keep");
-  EXPECT_THROW(TVYX3Archive(system_, dir_ / "other.img", TArchiveAccess::Create), EFCreateError);
+  EXPECT_THROW(archive::TVYX3Archive(system_, dir_ / "other.img", archive::TArchiveAccess::Create),
+               os::EFCreateError);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "other.img"));
   EXPECT_EQ(test::ReadFile(dir_ / "other.dir"), "keep");
 
   {
-    TVYX3Archive fresh(system_, dir_ / "new.img", TArchiveAccess::Create);
+    archive::TVYX3Archive fresh(system_, dir_ / "new.img", archive::TArchiveAccess::Create);
     EXPECT_EQ(fresh.EntryCount(), 0);
     // Held from the start, like a pair that was opened.
-    EXPECT_THROW(TVYX3Archive(system_, dir_ / "new.img", TArchiveAccess::Write), EFOpenError);
+    EXPECT_THROW(archive::TVYX3Archive(system_, dir_ / "new.img", archive::TArchiveAccess::Write),
+                 os::EFOpenError);
   }
   // Read once the archive is gone: where share modes exist it keeps this process out too.
   EXPECT_EQ(test::ReadFile(dir_ / "new.img"), "");

@@ -89,7 +89,7 @@ class CrashStateTest : public testing::Test {
       arguments.push_back(s.Adding.count(name) ? work / test::NativeSeparators("src/" + name)
                                                : name);
     TMemoryOutput out;
-    const int status = RunProgram(system, arguments, out, "Kestovar");
+    const int status = tool::RunProgram(system, arguments, out, "Kestovar");
     ASSERT_EQ(status, 0) << system.Stderr();
     const TPairBytes finalPair = test::ReadPair(work / "pack.img", work / "pack.dir");
 
@@ -134,8 +134,8 @@ class CrashStateTest : public testing::Test {
                      [](const std::string& name) { return name.rfind("src/", 0) == 0; });
     try {
       test::TRecordedIdentities system(os::PlatformSystem(), check_->Path().string(), identities);
-      TVYX3Archive archive(system, *check_ / "pack.img", TArchiveAccess::Write);
-    } catch (const Exception& failure) {
+      archive::TVYX3Archive archive(system, *check_ / "pack.img", archive::TArchiveAccess::Write);
+    } catch (const os::Exception& failure) {
       return "the pair does not open: " + failure.Message();
     }
     const TPairBytes after = test::ReadPair(*check_ / "pack.img", *check_ / "pack.dir");

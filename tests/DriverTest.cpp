@@ -131,8 +131,8 @@ TEST_F(DriverTest, HeldPairIsRefusedUntilItIsLetGo) {
   const THolder holders[] = {
       {"this process",
        [](const std::string& imgPath) -> std::shared_ptr<void> {
-         return std::make_shared<TVYX3Archive>(os::PlatformSystem(), imgPath,
-                                               TArchiveAccess::Write);
+         return std::make_shared<archive::TVYX3Archive>(os::PlatformSystem(), imgPath,
+                                                        archive::TArchiveAccess::Write);
        }},
       {"another process",
        [](const std::string& imgPath) -> std::shared_ptr<void> {

@@ -28,7 +28,7 @@ using test::TPairBytes;
 
 // Report lines kept in memory, each with the pair as it stood on disk when it was printed
 // where the platform lets another reader in while the archive is open.
-class TSnapshotOutput : public TTextOutput {
+class TSnapshotOutput : public os::TTextOutput {
  public:
   struct TLine {
     std::string Text;
@@ -325,8 +325,8 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
                                   const std::vector<TSnapshotOutput::TLine>& lines) {
   // The pair opens afresh.
   try {
-    TVYX3Archive reopened(os::PlatformSystem(), ImgPath(), TArchiveAccess::Write);
-  } catch (const Exception& failure) {
+    archive::TVYX3Archive reopened(os::PlatformSystem(), ImgPath(), archive::TArchiveAccess::Write);
+  } catch (const os::Exception& failure) {
     ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
   }
   const TPairBytes after = test::ReadPair(ImgPath(), DirPath());
@@ -452,7 +452,7 @@ TEST_F(FailurePointSweep, EveryFailurePointOfEveryCommandLosesNothing) {
         test::TFaultSystem system(os::PlatformSystem());
         system.CaptureStandardStreams();
         system.Arm(kind.Operation, kind.Failure, k);
-        const int status = RunProgram(system, Arguments(s), out, "Kestovar");
+        const int status = tool::RunProgram(system, Arguments(s), out, "Kestovar");
         const std::string& report = system.Stderr();
         const bool fired = system.Fired();
         if (!fired) {
@@ -487,8 +487,8 @@ TEST_F(FailurePointSweep, EveryFailedWriteOfStandardOutputEndsTheRunAndLosesNoth
       test::TFaultSystem system(os::PlatformSystem());
       system.CaptureStandardStreams();
       system.Arm(test::TOperation::Stdout, test::TFailure::Refused, k);
-      TConsoleOutput out(system);
-      const int status = RunProgram(system, Arguments(s), out, "Kestovar");
+      os::TConsoleOutput out(system);
+      const int status = tool::RunProgram(system, Arguments(s), out, "Kestovar");
       if (!system.Fired()) {
         EXPECT_EQ(status, PlainRunStatus(s));
         EXPECT_EQ(system.Stderr(), "");

@@ -108,9 +108,9 @@ TEST_F(InterruptTest, Rebuild) {
   for (int i = 0; i < 90; ++i) {
     const std::string data = test::Pattern(16384 * (1 + i % 15), static_cast<unsigned>(i));
     if (i % 3 != 1)
-      s.Before.Dir += test::Record(static_cast<std::uint32_t>(s.Before.Img.size() / 2048),
-                                   static_cast<std::uint32_t>(data.size() / 2048),
-                                   "part-" + std::to_string(i));
+      s.Before.Dir +=
+          test::Record(static_cast<std::uint32_t>(s.Before.Img.size() / 2048),
+                       static_cast<std::uint32_t>(data.size() / 2048), "part-" + std::to_string(i));
     s.Before.Img += data;
   }
   Interrupt(s, 45);
@@ -128,8 +128,8 @@ TEST_F(InterruptTest, Add) {
   }
   fs::create_directory(dir_.Path() / "src");
   for (int i = 0; i < 200; ++i) {
-    const std::string name =
-        i % 4 == 0 ? "entry-" + std::to_string(i / 2) + ".bin" : "new-" + std::to_string(i) + ".bin";
+    const std::string name = i % 4 == 0 ? "entry-" + std::to_string(i / 2) + ".bin"
+                                        : "new-" + std::to_string(i) + ".bin";
     test::WriteFile(dir_ / ("src/" + name), test::Pattern(20000 + 311 * i, 500u + i));
     s.Arguments.push_back("src/" + name);
   }

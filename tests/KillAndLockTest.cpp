@@ -84,8 +84,9 @@ class KillTest : public EndToEndTest {
   // same records in the same order, each entry's data byte for byte as it was.
   void CheckAfterKilledRebuild(const test::TPairBytes& before) {
     try {
-      TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img", TArchiveAccess::Write);
-    } catch (const Exception& failure) {
+      archive::TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img",
+                                     archive::TArchiveAccess::Write);
+    } catch (const os::Exception& failure) {
       ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
     }
     const test::TPairBytes after = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
@@ -104,8 +105,9 @@ class KillTest : public EndToEndTest {
   // record is anything but an old one or a new one.
   void CheckAfterKill(bool adding) {
     try {
-      TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img", TArchiveAccess::Write);
-    } catch (const Exception& failure) {
+      archive::TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img",
+                                     archive::TArchiveAccess::Write);
+    } catch (const os::Exception& failure) {
       ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
     }
     const test::TPairBytes after = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");

@@ -85,7 +85,7 @@ TEST(NameListsTest, DecodesLinesAndRefusesWhatIsNoText) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.label);
-    const TNameListLines decoded = DecodeNameList(c.bytes);
+    const tool::TNameListLines decoded = tool::DecodeNameList(c.bytes);
     EXPECT_EQ(std::string(decoded.Failure != nullptr ? decoded.Failure : ""), c.failure);
     EXPECT_EQ(decoded.Lines, c.lines);
   }
@@ -102,7 +102,7 @@ class NameListsExpandTest : public testing::Test {
     for (const std::string& text : typed)
       arguments.push_back({text, true});
     std::vector<std::string> texts;
-    for (const os::TArgument& argument : ExpandNameLists(system_, arguments, first, out_)) {
+    for (const os::TArgument& argument : tool::ExpandNameLists(system_, arguments, first, out_)) {
       EXPECT_TRUE(argument.Exact) << argument.Text;
       texts.push_back(argument.Text);
     }
@@ -112,7 +112,7 @@ class NameListsExpandTest : public testing::Test {
   test::TTempDir dir_;
   test::TFaultSystem system_;
   TMemoryOutput memory_;
-  TReportOutput out_;
+  tool::TReportOutput out_;
 };
 
 // A list of 100,000 names stands in place of its argument, and costs a few reads, not one

@@ -24,9 +24,9 @@
 namespace {
 
 // The table positions of found entries, which each carry the record they were found by.
-std::vector<std::int32_t> IndexesOf(const std::vector<TArchiveEntry>& entries) {
+std::vector<std::int32_t> IndexesOf(const std::vector<archive::TArchiveEntry>& entries) {
   std::vector<std::int32_t> indexes;
-  for (const TArchiveEntry& entry : entries)
+  for (const archive::TArchiveEntry& entry : entries)
     indexes.push_back(entry.Index);
   return indexes;
 }
@@ -40,9 +40,9 @@ struct TNameField {
 class EntryNameTextTest : public testing::TestWithParam<TNameField> {};
 
 TEST_P(EntryNameTextTest, TakesBytesBeforeTheFirstZeroAndTrimsBlanksAndControls) {
-  char field[NameLength] = {};
+  char field[archive::NameLength] = {};
   std::memcpy(field, GetParam().bytes.data(), std::min<std::size_t>(GetParam().bytes.size(), 24));
-  EXPECT_EQ(EntryNameText(field), GetParam().text);
+  EXPECT_EQ(archive::EntryNameText(field), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,7 +70,7 @@ struct TNamePair {
 class SameNameTest : public testing::TestWithParam<TNamePair> {};
 
 TEST_P(SameNameTest, FoldsOnlyAsciiLetters) {
-  EXPECT_EQ(SameName(GetParam().requested, GetParam().entry), GetParam().same)
+  EXPECT_EQ(archive::SameName(GetParam().requested, GetParam().entry), GetParam().same)
       << "'" << GetParam().requested << "' vs '" << GetParam().entry << "'";
 }
 
@@ -109,7 +109,8 @@ TEST_P(FindByNameTest, ComparesTheRequestAsItWouldBeStored) {
   test::WriteFile(dir_ / "pack.img", "");
   test::WriteFile(dir_ / "pack.dir", test::Record(0, 0, "before") + test::Record(0, 0, c.field) +
                                          test::Record(0, 0, "after"));
-  TVYX3Archive archive(os::PlatformSystem(), dir_ / "pack.img", TArchiveAccess::Write);
+  archive::TVYX3Archive archive(os::PlatformSystem(), dir_ / "pack.img",
+                                archive::TArchiveAccess::Write);
   EXPECT_EQ(IndexesOf(archive.FindByName(c.requested)),
             c.matches ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
 }
@@ -181,13 +182,14 @@ TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
     records += test::Record(0, 0, field);
   test::WriteFile(dir / "pack.img", "");
   test::WriteFile(dir / "pack.dir", records);
-  TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img", TArchiveAccess::Write);
+  archive::TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img",
+                                archive::TArchiveAccess::Write);
   const std::vector<std::string_view> requested = {
       "file.txt", " FILE.TXT ", "abcdefghijklmnopqrstuvwxyz", "@", "\xe9T\xe9", "",
       "none",     "Other.Bin"};
-  std::vector<TLookup> lookups;
+  std::vector<archive::TLookup> lookups;
   for (std::string_view name : requested)
-    lookups.push_back({TLookup::TKind::Name, name});
+    lookups.push_back({archive::TLookup::TKind::Name, name});
   const auto together = archive.Find(lookups);
   ASSERT_EQ(together.size(), requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
@@ -222,13 +224,18 @@ TEST(FindByNamesTest, MixedLookupsFindWhatEachFindsAlone) {
     records += test::Record(0, 0, field);
   test::WriteFile(dir / "pack.img", "");
   test::WriteFile(dir / "pack.dir", records);
-  TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img", TArchiveAccess::Write);
-  const auto name = [](std::string_view text) { return TLookup{TLookup::TKind::Name, text}; };
-  const auto pattern = [](std::string_view text) { return TLookup{TLookup::TKind::Pattern, text}; };
-  const TLookup nothing{TLookup::TKind::Nothing, "model.bin"};
+  archive::TVYX3Archive archive(os::PlatformSystem(), dir / "pack.img",
+                                archive::TArchiveAccess::Write);
+  const auto name = [](std::string_view text) {
+    return archive::TLookup{archive::TLookup::TKind::Name, text};
+  };
+  const auto pattern = [](std::string_view text) {
+    return archive::TLookup{archive::TLookup::TKind::Pattern, text};
+  };
+  const archive::TLookup nothing{archive::TLookup::TKind::Nothing, "model.bin"};
   const struct {
     const char* label;
-    std::vector<TLookup> lookups;
+    std::vector<archive::TLookup> lookups;
   } cases[] = {
       {"FewNamesAndPatterns",
        {pattern("*.bin"), name("model.bin"), nothing, pattern("m*"), name("MODEL.BIN"),
@@ -248,10 +255,11 @@ TEST(FindByNamesTest, MixedLookupsFindWhatEachFindsAlone) {
       const std::vector<std::int32_t> alone = IndexesOf(archive.Find({c.lookups[i]}).front());
       EXPECT_EQ(IndexesOf(together[i]), alone);
       // Each entry carries its own record.
-      for (const TArchiveEntry& entry : together[i]) {
-        TArchiveEntry stored;
+      for (const archive::TArchiveEntry& entry : together[i]) {
+        archive::TArchiveEntry stored;
         archive.GetEntry(entry.Index, stored);
-        EXPECT_EQ(std::string(entry.Name, NameLength), std::string(stored.Name, NameLength));
+        EXPECT_EQ(std::string(entry.Name, archive::NameLength),
+                  std::string(stored.Name, archive::NameLength));
       }
     }
   }
@@ -277,7 +285,7 @@ struct TPatternCase {
 class NameMatchesPatternTest : public testing::TestWithParam<TPatternCase> {};
 
 TEST_P(NameMatchesPatternTest, MatchesTheWholeNameText) {
-  EXPECT_EQ(NameMatchesPattern(GetParam().pattern, GetParam().text), GetParam().matches)
+  EXPECT_EQ(archive::NameMatchesPattern(GetParam().pattern, GetParam().text), GetParam().matches)
       << "'" << GetParam().pattern << "' vs '" << GetParam().text << "'";
 }
 
@@ -347,8 +355,8 @@ TEST(NamePatternTest, CountsTheCharactersOfTheCodePage) {
            {"*?\x5c", std::string(30, 'x') + "\x95\x5c", false, true},
        }) {
     SCOPED_TRACE("'" + c.pattern + "' vs '" + c.name + "'");
-    EXPECT_EQ(TNamePattern(c.pattern, &shiftJis).Matches(c.name), c.doubleByte);
-    EXPECT_EQ(TNamePattern(c.pattern, nullptr).Matches(c.name), c.singleByte);
+    EXPECT_EQ(archive::TNamePattern(c.pattern, &shiftJis).Matches(c.name), c.doubleByte);
+    EXPECT_EQ(archive::TNamePattern(c.pattern, nullptr).Matches(c.name), c.singleByte);
   }
 }
 
@@ -368,24 +376,25 @@ TEST(ShownTextTest, MarksEveryControlByteAndNothingElse) {
         std::string shown = text;
         text[at] = controls[k];
         shown[at] = '?';
-        ASSERT_EQ(ShownText(text), shown)
+        ASSERT_EQ(tool::ShownText(text), shown)
             << "length " << length << ", byte " << int(controls[k]) << " at " << at;
       }
     }
     for (char other : others)
-      EXPECT_EQ(ShownText(std::string(length, other)), std::string(length, other));
+      EXPECT_EQ(tool::ShownText(std::string(length, other)), std::string(length, other));
   }
-  EXPECT_EQ(ShownText(""), "");
+  EXPECT_EQ(tool::ShownText(""), "");
 }
 
 TEST(PatternTextTest, IsTrimmedButNotCut) {
-  EXPECT_TRUE(IsNamePattern("*.bin"));
-  EXPECT_TRUE(IsNamePattern("model?"));
-  EXPECT_FALSE(IsNamePattern("model.bin"));
-  EXPECT_EQ(PatternText("  *.bin\t"), "*.bin");
+  EXPECT_TRUE(archive::IsNamePattern("*.bin"));
+  EXPECT_TRUE(archive::IsNamePattern("model?"));
+  EXPECT_FALSE(archive::IsNamePattern("model.bin"));
+  EXPECT_EQ(archive::PatternText("  *.bin\t"), "*.bin");
   const std::string longPattern = "abcdefghijklmnopqrstuvwxyz*";
-  EXPECT_EQ(PatternText(longPattern), longPattern);
-  EXPECT_FALSE(NameMatchesPattern(PatternText(longPattern), "abcdefghijklmnopqrstuvwx"));
+  EXPECT_EQ(archive::PatternText(longPattern), longPattern);
+  EXPECT_FALSE(
+      archive::NameMatchesPattern(archive::PatternText(longPattern), "abcdefghijklmnopqrstuvwx"));
 }
 
 // What a name the archive chose must not be to become a file in the target folder: the
@@ -395,7 +404,8 @@ using TSafeNameCase = test::TSafeNameRow;
 class SafeFileNameTest : public testing::TestWithParam<TSafeNameCase> {};
 
 TEST_P(SafeFileNameTest, RefusesNamesThatLeaveTheFolderOrAreNoPlainFile) {
-  EXPECT_EQ(IsSafeFileName(GetParam().name), GetParam().safe) << "'" << GetParam().name << "'";
+  EXPECT_EQ(tool::IsSafeFileName(GetParam().name), GetParam().safe)
+      << "'" << GetParam().name << "'";
 }
 
 std::vector<TSafeNameCase> SafeNameCases() {
@@ -436,7 +446,7 @@ struct TStoredNameCase {
 class StoredNameRefusalTest : public testing::TestWithParam<TStoredNameCase> {};
 
 TEST_P(StoredNameRefusalTest, GivesOneReasonAKindOnEveryPlatform) {
-  EXPECT_STREQ(StoredNameRefusal(GetParam().name), GetParam().reason)
+  EXPECT_STREQ(tool::StoredNameRefusal(GetParam().name), GetParam().reason)
       << "'" << GetParam().name << "'";
 }
 
@@ -479,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StoredNameRuleTest, RefusesWhatExtractionRefusesOnEitherPlatform) {
   for (const test::TSafeNameRow& row : test::SafeNameRows()) {
     if (!row.safe) {
-      EXPECT_NE(StoredNameRefusal(row.name), nullptr) << "'" << row.name << "'";
+      EXPECT_NE(tool::StoredNameRefusal(row.name), nullptr) << "'" << row.name << "'";
     }
   }
 }
@@ -495,7 +505,7 @@ using test::TOn;
 class FileNamePartTest : public testing::TestWithParam<TPathCase> {};
 
 TEST_P(FileNamePartTest, TakesWhatFollowsTheLastSeparator) {
-  EXPECT_EQ(FileNamePart(GetParam().path), GetParam().expected);
+  EXPECT_EQ(tool::FileNamePart(GetParam().path), GetParam().expected);
 }
 
 // On Windows `\`, `/` and a drive's `:` separate; on POSIX only `/` does, and `\` and `:`
@@ -520,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, FileNamePartTest,
 class DirPathTest : public testing::TestWithParam<TPathCase> {};
 
 TEST_P(DirPathTest, ReplacesTheExtensionOfTheLastPart) {
-  EXPECT_EQ(DirPathFor(GetParam().path), GetParam().expected);
+  EXPECT_EQ(archive::DirPathFor(GetParam().path), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DirPathTest,
@@ -543,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, DirPathTest,
 class DirectoryPathTest : public testing::TestWithParam<TPathCase> {};
 
 TEST_P(DirectoryPathTest, AppendsTheSeparatorOnce) {
-  EXPECT_EQ(DirectoryPathWithSeparator(GetParam().path), GetParam().expected);
+  EXPECT_EQ(tool::DirectoryPathWithSeparator(GetParam().path), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DirectoryPathTest,
@@ -598,16 +608,17 @@ TEST_P(DoubleByteTest, SecondByteIsNoSeparator) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, DoubleByteTest,
     testing::ValuesIn(test::RowsHere<TDoubleByteCase>({
-        {"FileNamePart", FileNamePart, "\x83\x5c.txt", "\xe3\x82\xbd.txt", ".txt",
+        {"FileNamePart", tool::FileNamePart, "\x83\x5c.txt", "\xe3\x82\xbd.txt", ".txt",
          test::TOn::Windows},
-        {"FileNamePart", FileNamePart, "\x83\x5c.txt", "\x83\x5c.txt", "\x83\x5c.txt",
+        {"FileNamePart", tool::FileNamePart, "\x83\x5c.txt", "\x83\x5c.txt", "\x83\x5c.txt",
          test::TOn::Posix},
-        {"DirPath", DirPathFor, "x.old\x83\x5cpack", "x.dir", "x.old\xc6\x92\\pack.dir",
+        {"DirPath", archive::DirPathFor, "x.old\x83\x5cpack", "x.dir", "x.old\xc6\x92\\pack.dir",
          test::TOn::Windows},
-        {"SafeFileName", [](const std::string& t) { return IsSafeFileName(t) ? "safe" : "unsafe"; },
+        {"SafeFileName",
+         [](const std::string& t) { return tool::IsSafeFileName(t) ? "safe" : "unsafe"; },
          "\x83\x5c.bin", "safe", "unsafe", test::TOn::Windows},
         // The separator that is appended is the platform's own.
-        {"DirectoryPath", DirectoryPathWithSeparator, "out\x83\x5c", "out\xe3\x82\xbd\\",
+        {"DirectoryPath", tool::DirectoryPathWithSeparator, "out\x83\x5c", "out\xe3\x82\xbd\\",
          "out\xc6\x92\\", test::TOn::Windows},
     })),
     [](const auto& info) { return info.param.label; });
@@ -649,7 +660,7 @@ TEST(FileWildcardTest, MatchesFileNamesCharacterByCharacter) {
            {"*", "noext", true},
        })) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
-    EXPECT_EQ(FileNameMatches(c.pattern, c.name), c.matches);
+    EXPECT_EQ(tool::FileNameMatches(c.pattern, c.name), c.matches);
   }
 }
 

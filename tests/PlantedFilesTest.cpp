@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using test::ListLine;
 using test::OpenedRun;
 using test::Record;
-using TState = TRebuildMark::TState;
+using TState = archive::TRebuildMark::TState;
 
 class PlantedFilesTest : public EndToEndTest {};
 

@@ -290,7 +290,7 @@ TEST_F(ReadersShareTest, ReaderOfWhatACutLeftSeesTheLastCommit) {
   const std::string mark = "pack.img.kestovar-rebuild";
   const std::string rebuiltImg = "pack.img.kestovar-rebuilt",
                     rebuiltDir = "pack.dir.kestovar-rebuilt";
-  using TState = TRebuildMark::TState;
+  using TState = archive::TRebuildMark::TState;
   const TFiles rebuiltPair = {{"pack.img", newImg}, {"pack.dir", newDir}};
 
   struct TCase {

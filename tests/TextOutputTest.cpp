@@ -50,7 +50,7 @@ TEST(TextOutputTest, LinesWrittenTogetherLeaveAsTheSameBytesInWholeBuffers) {
        }) {
     SCOPED_TRACE(c.label);
     TWriteRecorder together, oneByOne;
-    TConsoleOutput togetherOut(together), oneByOneOut(oneByOne);
+    os::TConsoleOutput togetherOut(together), oneByOneOut(oneByOne);
     std::string block;
     if (c.before > 0) {
       togetherOut.WriteLine(Line(c.before, 'b'));
@@ -85,12 +85,12 @@ TEST(TextOutputTest, LinesWrittenTogetherLeaveAsTheSameBytesInWholeBuffers) {
 // across the blocks.
 TEST(TextOutputTest, LineBlocksLeaveAsTheSameBytesAsLineByLine) {
   TWriteRecorder together, oneByOne;
-  TConsoleOutput togetherOut(together), oneByOneOut(oneByOne);
+  os::TConsoleOutput togetherOut(together), oneByOneOut(oneByOne);
   oneByOneOut.WriteLine("before");
   togetherOut.WriteLine("before");
   {
     constexpr std::size_t kLongest = 64;
-    TLineBlock lines(togetherOut, kLongest);
+    tool::TLineBlock lines(togetherOut, kLongest);
     for (std::size_t i = 0; i < 20000; ++i) {
       const std::string text = Line(i % (kLongest - 1), static_cast<char>('a' + i % 26));
       char* line = lines.Next();
@@ -128,7 +128,7 @@ TEST(TextOutputTest, AConsoleGetsWholeLinesOfTextAndARedirectionTheCodePage) {
   for (const bool console : {true, false}) {
     SCOPED_TRACE(console ? "console" : "redirected");
     TConsoleRecorder system(console);
-    TConsoleOutput out(system);
+    os::TConsoleOutput out(system);
     out.WriteLine(text);
     out.Flush();
     const std::string lineEnd = os::LineEnd();

@@ -15,6 +15,8 @@
 #include "NameText.h"
 #include "PathRules.h"
 
+namespace tool {
+
 namespace {
 
 constexpr const char* kPairFile = "File belongs to the open archive";
@@ -25,9 +27,10 @@ constexpr const char* kPairFile = "File belongs to the open archive";
 // their start would replace each other. And what is stored must be named alone by a
 // pattern and extracted on either platform (StoredNameRefusal), whichever platform adds it.
 const char* NameRefusal(const std::string& name, const std::string& text) {
-  if (StoredNameText(name) != name)
-    return name.size() > NameLength ? "Name is longer than 24 bytes"
-                                    : "Name begins or ends with a blank or a control character";
+  if (archive::StoredNameText(name) != name)
+    return name.size() > archive::NameLength
+               ? "Name is longer than 24 bytes"
+               : "Name begins or ends with a blank or a control character";
   return StoredNameRefusal(text);
 }
 
@@ -43,17 +46,17 @@ bool IsPairFileAt(TCommandContext& context, const std::string& path) {
 // Opens the source and appends it. The held pair is never a source: appending the IMG
 // file to itself, or the DIR file to the IMG file, is never what a user meant.
 void AddSource(TCommandContext& context, const std::string& path, const std::string& name) {
-  std::unique_ptr<TFileStream> source;
+  std::unique_ptr<os::TFileStream> source;
   try {
-    source =
-        std::make_unique<TFileStream>(context.System, path, TFileStream::TMode::OpenReadShared);
-  } catch (const Exception&) {
+    source = std::make_unique<os::TFileStream>(context.System, path,
+                                               os::TFileStream::TMode::OpenReadShared);
+  } catch (const os::Exception&) {
     if (IsPairFileAt(context, path))
-      RaiseFailure(os::TStatus("add", path, kPairFile, 0));
+      os::RaiseFailure(os::TStatus("add", path, kPairFile, 0));
     throw;
   }
   if (context.Archive.IsPairFile(source->Identity()))
-    RaiseFailure(os::TStatus("add", path, kPairFile, 0));
+    os::RaiseFailure(os::TStatus("add", path, kPairFile, 0));
   context.Archive.AddEntry(name, *source);
 }
 
@@ -106,7 +109,7 @@ void AddFile(TCommandContext& context, const std::string& path, bool exact, TAdd
 
 void RunAddCommand(TCommandContext& context) {
   context.ShowUsage = false;
-  TVYX3Archive& archive = context.Archive;
+  archive::TVYX3Archive& archive = context.Archive;
   TAddRun run;
   std::vector<TAddLine>& lines = run.Lines;
   for (std::size_t i = 2; i < context.Arguments.size(); ++i) {
@@ -120,13 +123,13 @@ void RunAddCommand(TCommandContext& context) {
   const std::vector<std::string>& addedNames = run.AddedNames;
   const std::vector<std::int32_t>& addedAt = run.AddedAt;
   if (!addedNames.empty()) {
-    std::vector<TLookup> lookups;
+    std::vector<archive::TLookup> lookups;
     lookups.reserve(addedNames.size());
     for (const std::string& name : addedNames)
-      lookups.push_back({TLookup::TKind::Name, name});
-    const std::vector<std::vector<TArchiveEntry>> found = archive.Find(lookups);
+      lookups.push_back({archive::TLookup::TKind::Name, name});
+    const std::vector<std::vector<archive::TArchiveEntry>> found = archive.Find(lookups);
     for (std::size_t i = 0; i < found.size(); ++i) {
-      for (const TArchiveEntry& entry : found[i]) {
+      for (const archive::TArchiveEntry& entry : found[i]) {
         if (entry.Index < addedAt[i])
           archive.MarkDeleted(entry.Index);
       }
@@ -140,3 +143,5 @@ void RunAddCommand(TCommandContext& context) {
       context.Out.WriteLine(line.Text);
   }
 }
+
+}  // namespace tool

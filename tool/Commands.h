@@ -13,9 +13,11 @@
 #include "System.h"
 #include "VyxArchive.h"
 
+namespace tool {
+
 struct TCommandContext {
   os::TSystem& System;
-  TVYX3Archive& Archive;
+  archive::TVYX3Archive& Archive;
   // Argument n of the command line is Arguments[n - 1], with each name list among the file
   // or name arguments replaced by its lines.
   const std::vector<os::TArgument>& Arguments;
@@ -43,11 +45,13 @@ std::optional<TFailureCause> GuardedStep(const std::string& subject, Step&& step
   try {
     step();
     return std::nullopt;
-  } catch (const EInterrupted&) {
+  } catch (const os::EInterrupted&) {
     throw;
-  } catch (const Exception& failure) {
+  } catch (const os::Exception& failure) {
     return CauseOf(failure, subject);
   } catch (const std::bad_alloc&) {
     return TFailureCause{subject, "Out of memory"};
   }
 }
+
+}  // namespace tool

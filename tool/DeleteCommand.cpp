@@ -15,6 +15,8 @@
 #include "Requests.h"
 #include "ShownText.h"
 
+namespace tool {
+
 namespace {
 
 // About as much as a list passes on at a time.
@@ -24,13 +26,13 @@ constexpr std::size_t kGatherUpTo = std::size_t{1} << 16;
 
 void RunDeleteCommand(TCommandContext& context) {
   context.ShowUsage = false;
-  TVYX3Archive& archive = context.Archive;
+  archive::TVYX3Archive& archive = context.Archive;
   const TRequests requests = RequestedNames(context.Arguments, 2);
   const std::vector<TRequest>& requested = requests.Items;
   // An archive without entries is not touched at all, not even to drop a remainder.
   const bool empty = archive.EntryCount() == 0;
-  const std::vector<std::vector<TArchiveEntry>> found =
-      empty ? std::vector<std::vector<TArchiveEntry>>(requested.size())
+  const std::vector<std::vector<archive::TArchiveEntry>> found =
+      empty ? std::vector<std::vector<archive::TArchiveEntry>>(requested.size())
             : FindRequested(archive, requested);
   std::vector<bool> removed(requested.size(), false);
   // A pattern reports each distinct name text it removed, in directory order; only
@@ -39,13 +41,13 @@ void RunDeleteCommand(TCommandContext& context) {
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const bool pattern = requested[i].Pattern;
     std::unordered_set<std::string> seen;
-    for (const TArchiveEntry& entry : found[i]) {
+    for (const archive::TArchiveEntry& entry : found[i]) {
       if (archive.IsMarked(entry.Index))
         continue;  // an earlier name of this run removed it
       archive.MarkDeleted(entry.Index);
       removed[i] = true;
       if (pattern) {
-        std::string text = EntryNameText(entry.Name);
+        std::string text = archive::EntryNameText(entry.Name);
         if (seen.insert(text).second)
           removedTexts[i].push_back(std::move(text));
       }
@@ -88,3 +90,5 @@ void RunDeleteCommand(TCommandContext& context) {
   }
   passOn();
 }
+
+}  // namespace tool

@@ -10,9 +10,11 @@
 #include "Report.h"
 #include "VyxArchive.h"
 
+namespace tool {
+
 namespace {
 
-void PrintBanner(TTextOutput& out) {
+void PrintBanner(os::TTextOutput& out) {
   out.WriteLine("");
   out.WriteLine("VYX Command Line IMG Editing Tool 1.0");
   out.WriteLine("=====================================");
@@ -20,13 +22,13 @@ void PrintBanner(TTextOutput& out) {
   out.WriteLine("");
 }
 
-void PrintStatusHeader(TTextOutput& out) {
+void PrintStatusHeader(os::TTextOutput& out) {
   out.WriteLine("Program Status");
   out.WriteLine("--------------");
   out.WriteLine("");
 }
 
-void PrintUsage(TTextOutput& out) {
+void PrintUsage(os::TTextOutput& out) {
   out.WriteLine("Usage Instructions");
   out.WriteLine("------------------");
   // Scripts read the first eleven lines, down to delete's; the modes added since follow.
@@ -39,7 +41,7 @@ void PrintUsage(TTextOutput& out) {
 
 // Why a create is refused before anything is written: a pair file already there.
 std::optional<TFailureCause> ExistingPairFile(os::TSystem& system, const std::string& imgPath) {
-  for (const std::string& path : {imgPath, DirPathFor(imgPath)}) {
+  for (const std::string& path : {imgPath, archive::DirPathFor(imgPath)}) {
     if (system.Exists(path))
       return TFailureCause{path, "Already exists"};
   }
@@ -59,14 +61,15 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     out.WriteLine("");
     return;
   }
-  std::unique_ptr<TVYX3Archive> archive;
+  std::unique_ptr<archive::TVYX3Archive> archive;
   if (create) {
     // Neither file of the pair may be there: an existing pair is never even opened. The
     // exclusive create then also refuses a file that appears meanwhile.
     std::optional<TFailureCause> failure = ExistingPairFile(system, imgPath);
     if (!failure) {
       failure = GuardedStep(imgPath, [&] {
-        archive = std::make_unique<TVYX3Archive>(system, imgPath, TArchiveAccess::Create);
+        archive = std::make_unique<archive::TVYX3Archive>(system, imgPath,
+                                                          archive::TArchiveAccess::Create);
       });
     }
     if (failure) {
@@ -83,10 +86,12 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     }
     // A mode that only reads shares the pair with other readers; one that is no mode does
     // nothing, so it only reads too.
-    const TArchiveAccess access =
-        mode != nullptr && mode->Writes ? TArchiveAccess::Write : TArchiveAccess::Read;
-    const std::optional<TFailureCause> failure = GuardedStep(
-        imgPath, [&] { archive = std::make_unique<TVYX3Archive>(system, imgPath, access); });
+    const archive::TArchiveAccess access = mode != nullptr && mode->Writes
+                                               ? archive::TArchiveAccess::Write
+                                               : archive::TArchiveAccess::Read;
+    const std::optional<TFailureCause> failure = GuardedStep(imgPath, [&] {
+      archive = std::make_unique<archive::TVYX3Archive>(system, imgPath, access);
+    });
     if (failure) {
       out.WriteFailure("ERROR: Cannot Open Archive: " + imgPath, *failure);
       out.WriteLine("");
@@ -94,7 +99,7 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     }
     out.WriteLine("SUCCESS: Archive Opened Successfully");
   }
-  for (const TPairNotice& notice : archive->Notices())
+  for (const archive::TPairNotice& notice : archive->Notices())
     out.WriteNotice({notice.Path, notice.Reason});
   if (mode == nullptr && !arguments[1].Exact)
     out.WriteFailure("ERROR: Invalid Mode Specified", {arguments[1].Text, kNotWholeText});
@@ -120,7 +125,7 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
 }  // namespace
 
 int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
-              TTextOutput& standardOutput) {
+              os::TTextOutput& standardOutput) {
   TReportOutput out(standardOutput, system);
   PrintBanner(out);
   // Help or the version asked for alone is what the run was for: it is done then.
@@ -148,3 +153,5 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
   const bool incomplete = ShowUsage && !arguments.empty();
   return out.ReportedError() || incomplete ? kNotAllDone : kAllDone;
 }
+
+}  // namespace tool

@@ -8,6 +8,8 @@
 #include "System.h"
 #include "TextOutput.h"
 
+namespace tool {
+
 // The exit statuses of a run that reached its end: everything asked was done (or nothing
 // was asked: no argument at all only shows the usage; --help, -h, -? or /? alone shows it
 // too, --version alone the banner), or an ERROR line was printed or the arguments were
@@ -17,4 +19,7 @@ constexpr int kNotAllDone = 2;
 
 // Runs the tool on `arguments` (the command line after the program's name) and returns
 // its exit status; a failure nobody guards escapes to the caller.
-int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments, TTextOutput& out);
+int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+              os::TTextOutput& out);
+
+}  // namespace tool

@@ -12,13 +12,15 @@
 #include "Requests.h"
 #include "ToolFileNames.h"
 
+namespace tool {
+
 namespace {
 
 // An existing target is replaced only where the user could have written it: never a file
 // of the pair, nor a link to one (it may be how another run reaches the pair), never a file
 // nobody may write, never a folder or a device. Anything else that is a link is replaced,
 // not written through, so what it leads to matters no further.
-void CheckExistingTarget(const TVYX3Archive& archive, const os::TTargetFacts& target,
+void CheckExistingTarget(const archive::TVYX3Archive& archive, const os::TTargetFacts& target,
                          const std::string& targetPath) {
   const char* refusal = nullptr;
   if (!target.IsLink && !target.IsRegular)
@@ -28,7 +30,7 @@ void CheckExistingTarget(const TVYX3Archive& archive, const os::TTargetFacts& ta
   else if (!target.IsLink && (target.ReadOnly || !target.Writable))
     refusal = "File is read-only";
   if (refusal != nullptr)
-    RaiseFailure(os::TStatus("replace", targetPath, refusal, 0));
+    os::RaiseFailure(os::TStatus("replace", targetPath, refusal, 0));
 }
 
 // Whether `directory` is the folder the pair was opened in, however either is spelled. A
@@ -54,7 +56,7 @@ class TExtraction {
     const std::string& imgPath = context.Archive.ImgPath();
     pairFolder_ = IsPairFolder(context.System, directory_, imgPath);
     imgName_ = FileNamePart(imgPath);
-    dirName_ = FileNamePart(DirPathFor(imgPath));
+    dirName_ = FileNamePart(archive::DirPathFor(imgPath));
   }
 
   // Reports `shown` as refused and returns true when `fileName` is a name the tool keeps for
@@ -63,9 +65,10 @@ class TExtraction {
   // letter case. A file planted there would be read as the pair by the next run.
   bool Refuses(const std::string& fileName, const std::string& shown) {
     const char* reason = nullptr;
-    if (IsToolFileName(fileName))
+    if (archive::IsToolFileName(fileName))
       reason = "Name is kept for the tool's own files";
-    else if (pairFolder_ && (SameName(fileName, imgName_) || SameName(fileName, dirName_)))
+    else if (pairFolder_ &&
+             (archive::SameName(fileName, imgName_) || archive::SameName(fileName, dirName_)))
       reason = "Name is kept for the open archive's files in this folder";
     if (reason == nullptr)
       return false;
@@ -75,7 +78,8 @@ class TExtraction {
   }
 
   // Writes `entry` to the file `fileName` in the target folder and reports it as `shown`.
-  void Extract(const TArchiveEntry& entry, const std::string& fileName, const std::string& shown) {
+  void Extract(const archive::TArchiveEntry& entry, const std::string& fileName,
+               const std::string& shown) {
     const std::string targetPath = directory_ + fileName;
     const std::optional<TFailureCause> failure =
         GuardedStep(targetPath, [&] { WriteEntry(entry, targetPath); });
@@ -93,21 +97,22 @@ class TExtraction {
   // the target's name: a failed read of the archive leaves whatever was there as it was, and
   // a link that stands there is replaced by the file, so whatever it led to, in the folder
   // or outside it, stays as it was.
-  void WriteEntry(const TArchiveEntry& entry, const std::string& targetPath) {
+  void WriteEntry(const archive::TArchiveEntry& entry, const std::string& targetPath) {
     os::TSystem& system = context_.System;
     os::TTargetFacts target;
     if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
-      RaiseFailure(status);
+      os::RaiseFailure(status);
     if (target.Exists) {
       CheckExistingTarget(context_.Archive, target, targetPath);
       // Two names of one file, as a folder that ignores letter case makes of café.bin and
       // CAFÉ.BIN: the second entry would overwrite the first and both report success.
       const auto earlier = written_.find(Key(target.OwnIdentity));
       if (earlier != written_.end() && earlier->second != entry.Index)
-        RaiseFailure(os::TStatus("replace", targetPath,
-                                 "File already holds another entry extracted in this run", 0));
+        os::RaiseFailure(os::TStatus("replace", targetPath,
+                                     "File already holds another entry extracted in this run", 0));
     }
-    std::unique_ptr<TFileStream> temporary = TFileStream::CreateTemporary(system, directory_);
+    std::unique_ptr<os::TFileStream> temporary =
+        os::TFileStream::CreateTemporary(system, directory_);
     const std::string temporaryPath = temporary->FileName();
     try {
       // Only the user's own plain file passes its access rights on: a link's would be those
@@ -121,7 +126,7 @@ class TExtraction {
         temporary->Sync();
       temporary->Close();
       if (const os::TStatus status = system.Rename(temporaryPath, targetPath); !status.Ok())
-        RaiseFailure(status);
+        os::RaiseFailure(status);
     } catch (...) {
       temporary->Close();
       system.Remove(temporaryPath);
@@ -152,7 +157,7 @@ class TExtraction {
 // typed name. The archive chose these names, so one that could land anywhere but in the
 // target folder is refused.
 void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std::string& pattern,
-                    const std::vector<TArchiveEntry>& matches) {
+                    const std::vector<archive::TArchiveEntry>& matches) {
   if (matches.empty()) {
     context.Out.WriteLine("ERROR: Not Found In Archive: " + pattern);
     return;
@@ -161,8 +166,8 @@ void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std
   std::vector<std::size_t> lastOfName;
   std::unordered_map<std::string, std::size_t> nameAt;
   for (std::size_t k = 0; k < matches.size(); ++k) {
-    const auto [name, isNew] =
-        nameAt.emplace(FoldedName(EntryNameText(matches[k].Name)), lastOfName.size());
+    const auto [name, isNew] = nameAt.emplace(
+        archive::FoldedName(archive::EntryNameText(matches[k].Name)), lastOfName.size());
     if (isNew)
       lastOfName.push_back(k);
     else
@@ -170,11 +175,11 @@ void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std
   }
   std::string scratch;
   for (std::size_t k : lastOfName) {
-    const TArchiveEntry& entry = matches[k];
+    const archive::TArchiveEntry& entry = matches[k];
     // The name as a file name and for the report is its text: on Windows the code page's
     // characters, so that a second byte of a double-byte character is never taken for
     // the `\` it may equal.
-    const std::string name(os::TextFromName(EntryNameView(entry.Name), scratch));
+    const std::string name(os::TextFromName(archive::EntryNameView(entry.Name), scratch));
     if (!IsSafeFileName(name)) {
       context.Out.WriteLine("ERROR: Unsafe Name In Archive: " + name);
       continue;
@@ -206,7 +211,8 @@ void RunExtractCommand(TCommandContext& context) {
   TExtraction extraction(context, directory);
   const TRequests requests = RequestedNames(arguments, 3);
   const std::vector<TRequest>& requested = requests.Items;
-  const std::vector<std::vector<TArchiveEntry>> found = FindRequested(context.Archive, requested);
+  const std::vector<std::vector<archive::TArchiveEntry>> found =
+      FindRequested(context.Archive, requested);
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const std::string name(requested[i].Shown);
     if (!requested[i].Exact) {
@@ -229,7 +235,7 @@ void RunExtractCommand(TCommandContext& context) {
     }
     if (extraction.Refuses(fileName, name))
       continue;
-    const std::vector<TArchiveEntry>& entries = found[i];
+    const std::vector<archive::TArchiveEntry>& entries = found[i];
     if (entries.empty()) {
       context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
       continue;
@@ -238,3 +244,5 @@ void RunExtractCommand(TCommandContext& context) {
     extraction.Extract(entries.back(), fileName, name);
   }
 }
+
+}  // namespace tool

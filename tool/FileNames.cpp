@@ -4,6 +4,8 @@
 #include "PathRules.h"
 #include "ToolFileNames.h"
 
+namespace tool {
+
 namespace {
 
 // Why `name` is no file name inside a folder on any platform, or nullptr.
@@ -56,12 +58,12 @@ bool IsSafeFileName(const std::string& name) {
 }
 
 const char* StoredNameRefusal(std::string_view name) {
-  if (IsNamePattern(name))
+  if (archive::IsNamePattern(name))
     return "Name holds a wildcard (* or ?)";
   if (const char* refusal = RefusalOnEveryPlatform(name))
     return refusal;
   // Extraction keeps these for the tool's own files, in every folder.
-  if (IsToolFileName(name))
+  if (archive::IsToolFileName(name))
     return "Name is kept for the tool's own files";
   // What Windows drops from the end of a file name, and its devices.
   if (name.back() == '.' || name.back() == ' ')
@@ -70,3 +72,5 @@ const char* StoredNameRefusal(std::string_view name) {
     return "Name is a Windows device name";
   return nullptr;
 }
+
+}  // namespace tool

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace tool {
+
 // The part of a path after its last separator; the whole path when it has none.
 std::string FileNamePart(const std::string& path);
 // Where that part starts in `path`.
@@ -32,3 +34,5 @@ const char* StoredNameRefusal(std::string_view name);
 
 // A directory path with the platform's separator appended unless it already ends in one.
 std::string DirectoryPathWithSeparator(const std::string& path);
+
+}  // namespace tool

@@ -6,6 +6,8 @@
 #include "FileNames.h"
 #include "PathRules.h"
 
+namespace tool {
+
 namespace {
 
 // `text` as characters: UTF-8 sequences decoded, any other byte a character of its own.
@@ -33,13 +35,13 @@ bool FileNameMatches(std::string_view pattern, std::string_view name) {
   if (os::MatchesEveryName(pattern))
     return true;
   const std::u32string p = Characters(pattern), t = Characters(name);
-  return MatchesWildcard(std::u32string_view(p), std::u32string_view(t));
+  return archive::MatchesWildcard(std::u32string_view(p), std::u32string_view(t));
 }
 
 std::vector<std::string> FilesOfArgument(os::TSystem& system, const std::string& path) {
   const std::size_t nameStart = FileNamePartStart(path);
   const std::string_view pattern = std::string_view(path).substr(nameStart);
-  if (!os::ExpandsWildcards() || !IsNamePattern(pattern))
+  if (!os::ExpandsWildcards() || !archive::IsNamePattern(pattern))
     return {path};
   const std::string folder = path.substr(0, nameStart);
   std::vector<std::string> names;
@@ -50,10 +52,12 @@ std::vector<std::string> FilesOfArgument(os::TSystem& system, const std::string&
                      [&](const std::string& name) { return !FileNameMatches(pattern, name); }),
       names.end());
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string x = FoldedName(a), y = FoldedName(b);
+    const std::string x = archive::FoldedName(a), y = archive::FoldedName(b);
     return x != y ? x < y : a < b;
   });
   for (std::string& name : names)
     name = folder + name;
   return names;
 }
+
+}  // namespace tool

@@ -8,6 +8,8 @@
 
 #include "System.h"
 
+namespace tool {
+
 // Whether the file name `name` matches the wildcard `pattern` as the command prompt
 // matches it: `?` one character, however many bytes of UTF-8 it takes, `*` any run of
 // them, ASCII letters without regard to case, and on Windows `*.*` every name.
@@ -17,3 +19,5 @@ bool FileNameMatches(std::string_view pattern, std::string_view name);
 // wildcards, the regular files that the `*` and `?` of its file-name part match in its
 // folder, in name order with letter case ignored. Empty when a wildcard matches nothing.
 std::vector<std::string> FilesOfArgument(os::TSystem& system, const std::string& path);
+
+}  // namespace tool

@@ -1,6 +1,8 @@
 #include "LineBlock.h"
 
-TLineBlock::TLineBlock(TTextOutput& out, std::size_t longestLine)
+namespace tool {
+
+TLineBlock::TLineBlock(os::TTextOutput& out, std::size_t longestLine)
     : out_(out), block_(kBlock + longestLine), end_(block_.data()) {}
 
 void TLineBlock::Done(char* lineEnd) {
@@ -15,3 +17,5 @@ void TLineBlock::Flush() {
   if (filled > 0)
     out_.WriteLines(std::string_view(block_.data(), filled));
 }
+
+}  // namespace tool

@@ -8,10 +8,12 @@
 
 #include "TextOutput.h"
 
+namespace tool {
+
 class TLineBlock {
  public:
   // Lines may be at most `longestLine` bytes, the line end included.
-  TLineBlock(TTextOutput& out, std::size_t longestLine);
+  TLineBlock(os::TTextOutput& out, std::size_t longestLine);
   // Room for one line: write it from the returned place on and hand its end to Done.
   char* Next() { return end_; }
   void Done(char* lineEnd);
@@ -21,7 +23,9 @@ class TLineBlock {
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
-  TTextOutput& out_;
+  os::TTextOutput& out_;
   std::vector<char> block_;
   char* end_;
 };
+
+}  // namespace tool

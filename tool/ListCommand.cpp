@@ -11,12 +11,14 @@
 #include "SectorCoverage.h"
 #include "ShownText.h"
 
+namespace tool {
+
 namespace {
 
 // The longest line: two fields of 10, three blanks, a name of 24 bytes as text (three bytes
 // a character at the most, where a name is converted from its code page), a line end of at
 // most two bytes.
-constexpr std::size_t kMaxLineLength = 10 + 1 + 10 + 2 + 3 * NameLength + 2;
+constexpr std::size_t kMaxLineLength = 10 + 1 + 10 + 2 + 3 * archive::NameLength + 2;
 
 // The numbers 00 to 99 as two characters each. A list of a million entries formats two
 // million numbers, and taking their digits two at a time halves the divisions.
@@ -45,14 +47,14 @@ void PutRightAligned(char* field, std::uint32_t value) {
 
 // First sector and length in sectors, each right-aligned in 10 characters, then the name
 // as a line shows it and `lineEnd`, at `line`; returns where the line ends.
-char* PutListLine(char* line, const TArchiveEntry& entry, std::string& scratch,
+char* PutListLine(char* line, const archive::TArchiveEntry& entry, std::string& scratch,
                   std::string_view lineEnd) {
   PutRightAligned(line, entry.Offset);
   PutRightAligned(line + 11, entry.Size);
   line[10] = ' ';
   line[21] = ' ';
   line[22] = ' ';
-  const std::string_view name = os::TextFromName(EntryNameView(entry.Name), scratch);
+  const std::string_view name = os::TextFromName(archive::EntryNameView(entry.Name), scratch);
   char* end = CopyShown(line + 23, name.data(), name.size());
   std::memcpy(end, lineEnd.data(), lineEnd.size());
   return end + lineEnd.size();
@@ -62,7 +64,7 @@ char* PutListLine(char* line, const TArchiveEntry& entry, std::string& scratch,
 
 void RunListCommand(TCommandContext& context) {
   context.ShowUsage = false;
-  TVYX3Archive& archive = context.Archive;
+  archive::TVYX3Archive& archive = context.Archive;
   const std::size_t count = static_cast<std::size_t>(archive.EntryCount());
   const TRequests requests = RequestedNames(context.Arguments, 2);
   const std::vector<TRequest>& requested = requests.Items;
@@ -72,11 +74,12 @@ void RunListCommand(TCommandContext& context) {
   std::vector<bool> listed(all ? 0 : count);
   std::vector<const TRequest*> notFound;
   if (!all) {
-    const std::vector<std::vector<TArchiveEntry>> found = FindRequested(archive, requested);
+    const std::vector<std::vector<archive::TArchiveEntry>> found =
+        FindRequested(archive, requested);
     for (std::size_t i = 0; i < requested.size(); ++i) {
       if (found[i].empty())
         notFound.push_back(&requested[i]);
-      for (const TArchiveEntry& entry : found[i])
+      for (const archive::TArchiveEntry& entry : found[i])
         listed[static_cast<std::size_t>(entry.Index)] = true;
     }
   }
@@ -85,10 +88,10 @@ void RunListCommand(TCommandContext& context) {
   // The sector counts describe the whole archive, whichever entries are listed: the
   // unreferenced sectors are what a rebuild would free.
   const std::int64_t imgSectors = archive.ImgSectorCount();
-  TSectorCoverage coverage(imgSectors);
+  archive::TSectorCoverage coverage(imgSectors);
   std::string scratch;
   const std::string_view lineEnd = os::LineEnd();
-  archive.ForEachEntry([&](const TArchiveEntry& entry) {
+  archive.ForEachEntry([&](const archive::TArchiveEntry& entry) {
     coverage.Add(entry.Offset, entry.Size);
     if (!all && !listed[static_cast<std::size_t>(entry.Index)])
       return;
@@ -108,3 +111,5 @@ void RunListCommand(TCommandContext& context) {
                         std::to_string(referenced) + " Sectors Referenced, " +
                         std::to_string(imgSectors - referenced) + " Sectors Unreferenced");
 }
+
+}  // namespace tool

@@ -2,6 +2,8 @@
 
 #include "Commands.h"
 
+namespace tool {
+
 const std::vector<TModeInfo>& Modes() {
   // A new archive gets its files as an add puts them in, so create runs the add command.
   static const std::vector<TModeInfo> modes = {
@@ -34,3 +36,5 @@ const TModeInfo* ModeOf(const std::string& argument) {
   }
   return nullptr;
 }
+
+}  // namespace tool

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tool {
+
 struct TCommandContext;
 
 enum class TMode { Add, Extract, Delete, List, Create, Rebuild };
@@ -40,3 +42,5 @@ const std::vector<TModeInfo>& Modes();
 // The mode that `argument` selects: a slash or a hyphen and a mode's letter, in either
 // case, and nothing else; nullptr when it selects none.
 const TModeInfo* ModeOf(const std::string& argument);
+
+}  // namespace tool

@@ -7,6 +7,8 @@
 #include <new>
 #include <optional>
 
+namespace tool {
+
 namespace {
 
 // A list is read in pieces this large: a list of 100,000 names takes one or two reads.
@@ -182,3 +184,5 @@ std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
   }
   return expanded;
 }
+
+}  // namespace tool

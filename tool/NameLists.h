@@ -13,6 +13,8 @@
 #include "Report.h"
 #include "System.h"
 
+namespace tool {
+
 // The lines of a list file, or why its bytes cannot be used.
 struct TNameListLines {
   std::vector<std::string> Lines;
@@ -41,3 +43,5 @@ bool HasNameList(const std::vector<os::TArgument>& arguments, std::size_t first)
 std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
                                            const std::vector<os::TArgument>& arguments,
                                            std::size_t first, TReportOutput& out);
+
+}  // namespace tool

@@ -7,6 +7,8 @@
 #include "LineEnd.h"
 #include "ShownText.h"
 
+namespace tool {
+
 namespace {
 
 // There is no loaded-image address to show on every platform; the field keeps its width.
@@ -24,7 +26,7 @@ std::string FailureReport(const std::string& className, const std::string& modul
   return report + lineEnd + lineEnd;
 }
 
-int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,
+int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, os::TTextOutput& out,
                const std::string& moduleName) {
   std::vector<os::TArgument> exact;
   exact.reserve(arguments.size());
@@ -33,8 +35,8 @@ int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, T
   return RunProgram(system, exact, out, moduleName);
 }
 
-int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments, TTextOutput& out,
-               const std::string& moduleName) {
+int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+               os::TTextOutput& out, const std::string& moduleName) {
   std::string className;
   std::string message;
   try {
@@ -43,16 +45,16 @@ int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
     // like every other write.
     out.Flush();
     return status;
-  } catch (const EInterrupted&) {
+  } catch (const os::EInterrupted&) {
     // The user asked the run to stop, and the way here has undone what it had begun: no
     // report, and the program ends as an interrupted one (main).
     return kInterrupted;
-  } catch (const EOutputClosed&) {
+  } catch (const os::EOutputClosed&) {
     // Nobody reads the lines any more (`| head`): the run ends here, quietly. Leaving the
     // driver has destroyed the archive, which cuts off data that no commit holds, so the
     // pair is as the last commit left it.
     return 1;
-  } catch (const Exception& failure) {
+  } catch (const os::Exception& failure) {
     className = failure.ClassName();
     message = failure.Message();
   } catch (const std::bad_alloc&) {
@@ -64,9 +66,11 @@ int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
   }
   try {
     out.Flush();
-  } catch (const Exception&) {
+  } catch (const os::Exception&) {
     // Standard output is already known to be failing; the report still goes out.
   }
   system.WriteStderr(FailureReport(className, moduleName, message));
   return 1;
 }
+
+}  // namespace tool

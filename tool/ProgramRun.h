@@ -9,6 +9,8 @@
 #include "System.h"
 #include "TextOutput.h"
 
+namespace tool {
+
 // The report of a failure nobody caught, in lines with the platform's line end and an empty
 // line after it.
 std::string FailureReport(const std::string& className, const std::string& moduleName,
@@ -22,9 +24,11 @@ constexpr int kInterrupted = -1;
 // out, 1 after a failure nobody guarded, whose report goes to the system's standard error,
 // 1 with no report when standard output is a pipe that nobody reads any more, and
 // kInterrupted with no report when an interrupt stopped it.
-int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments, TTextOutput& out,
-               const std::string& moduleName);
+int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+               os::TTextOutput& out, const std::string& moduleName);
 // The same for arguments that reached the program exactly as they are, as POSIX hands
 // them over and as a test writes them.
-int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, TTextOutput& out,
+int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, os::TTextOutput& out,
                const std::string& moduleName);
+
+}  // namespace tool

@@ -3,20 +3,22 @@
 #include "EntryNames.h"
 #include "NameText.h"
 
+namespace tool {
+
 void RunRebuildCommand(TCommandContext& context) {
-  TVYX3Archive& archive = context.Archive;
+  archive::TVYX3Archive& archive = context.Archive;
   if (context.TypedCount > 2) {
     context.Out.WriteLine("ERROR: Too Many Parameters Specified");
     return;
   }
   context.ShowUsage = false;
-  TRebuildOutcome outcome;
+  archive::TRebuildOutcome outcome;
   std::string cause;
   try {
     outcome = archive.Rebuild();
-  } catch (const EInterrupted&) {
+  } catch (const os::EInterrupted&) {
     throw;
-  } catch (const Exception& failure) {
+  } catch (const os::Exception& failure) {
     cause = failure.Message();
   } catch (const std::bad_alloc&) {
     cause = "Out of memory";
@@ -30,9 +32,11 @@ void RunRebuildCommand(TCommandContext& context) {
     std::string scratch;
     context.Out.WriteLine(
         "ERROR: Cannot Rebuild Archive: " +
-        std::string(os::TextFromName(EntryNameView(outcome.PastTheEnd->Name), scratch)));
+        std::string(os::TextFromName(archive::EntryNameView(outcome.PastTheEnd->Name), scratch)));
     return;
   }
   context.Out.WriteLine("SUCCESS: Archive Rebuilt: " + std::to_string(outcome.Freed) +
                         " Sectors Freed");
 }
+
+}  // namespace tool

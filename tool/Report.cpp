@@ -3,7 +3,9 @@
 #include "LineEnd.h"
 #include "ShownText.h"
 
-TFailureCause CauseOf(const Exception& failure, const std::string& subject) {
+namespace tool {
+
+TFailureCause CauseOf(const os::Exception& failure, const std::string& subject) {
   const os::TStatus& cause = failure.Cause();
   if (cause.Ok())
     return {subject, failure.Message()};
@@ -26,3 +28,5 @@ void TReportOutput::WriteNotice(const TFailureCause& cause) {
   system_.WriteStderr("Kestovar: " + ShownText(cause.Subject) + ": " + ShownText(cause.Reason) +
                       os::LineEnd());
 }
+
+}  // namespace tool

@@ -13,6 +13,8 @@
 #include "System.h"
 #include "TextOutput.h"
 
+namespace tool {
+
 // Why a step failed: the path or name it concerned and the reason, in the system's own
 // words where the system gave some.
 struct TFailureCause {
@@ -28,11 +30,11 @@ constexpr const char* kNotWholeText = "Holds a character that is not valid text"
 
 // The cause of a failure of the Exception family: the file the system named, else
 // `subject`; the system's words, else the failure's message.
-TFailureCause CauseOf(const Exception& failure, const std::string& subject);
+TFailureCause CauseOf(const os::Exception& failure, const std::string& subject);
 
-class TReportOutput : public TTextOutput {
+class TReportOutput : public os::TTextOutput {
  public:
-  TReportOutput(TTextOutput& out, os::TSystem& system) : out_(out), system_(system) {}
+  TReportOutput(os::TTextOutput& out, os::TSystem& system) : out_(out), system_(system) {}
   void WriteLine(const std::string& text) override;
   // Blocks of lines that are never ERROR lines; their writer has shown their names
   // already (ShownText).
@@ -47,7 +49,9 @@ class TReportOutput : public TTextOutput {
   bool ReportedError() const { return reportedError_; }
 
  private:
-  TTextOutput& out_;
+  os::TTextOutput& out_;
   os::TSystem& system_;
   bool reportedError_ = false;
 };
+
+}  // namespace tool

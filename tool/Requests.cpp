@@ -7,6 +7,8 @@
 #include "NameText.h"
 #include "PathRules.h"
 
+namespace tool {
+
 TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first) {
   TRequests requests;
   requests.Items.reserve(arguments.size() - std::min(first, arguments.size()));
@@ -14,7 +16,7 @@ TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_
   for (std::size_t i = first; i < arguments.size(); ++i) {
     const std::string& text = arguments[i].Text;
     TRequest request;
-    request.Pattern = IsNamePattern(text);
+    request.Pattern = archive::IsNamePattern(text);
     request.Shown = std::string_view(text);
     if (!request.Pattern)
       request.Shown.remove_prefix(FileNamePartStart(text));
@@ -33,13 +35,17 @@ TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_
   return requests;
 }
 
-std::vector<std::vector<TArchiveEntry>> FindRequested(const TVYX3Archive& archive,
-                                                      const std::vector<TRequest>& requested) {
-  std::vector<TLookup> lookups(requested.size());
+std::vector<std::vector<archive::TArchiveEntry>> FindRequested(
+    const archive::TVYX3Archive& archive, const std::vector<TRequest>& requested) {
+  std::vector<archive::TLookup> lookups(requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const TRequest& request = requested[i];
     if (request.Exact)
-      lookups[i] = {request.Pattern ? TLookup::TKind::Pattern : TLookup::TKind::Name, request.Name};
+      lookups[i] = {
+          request.Pattern ? archive::TLookup::TKind::Pattern : archive::TLookup::TKind::Name,
+          request.Name};
   }
   return archive.Find(lookups);
 }
+
+}  // namespace tool

@@ -10,6 +10,8 @@
 #include "Process.h"
 #include "VyxArchive.h"
 
+namespace tool {
+
 struct TRequest {
   // As typed, for the report: a typed name's file-name part (`sub/file.txt` asks for
   // file.txt), a pattern whole, so that its folder part is part of what it matches.
@@ -34,5 +36,7 @@ TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_
 // The entries each request finds, in table order and in one pass over the table: a typed
 // name by the name rule, a pattern by NameMatchesPattern, a request that is not exact
 // nothing. Element i answers requested[i].
-std::vector<std::vector<TArchiveEntry>> FindRequested(const TVYX3Archive& archive,
-                                                      const std::vector<TRequest>& requested);
+std::vector<std::vector<archive::TArchiveEntry>> FindRequested(
+    const archive::TVYX3Archive& archive, const std::vector<TRequest>& requested);
+
+}  // namespace tool

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace tool {
+
 namespace {
 
 bool IsControlByte(char c) {
@@ -61,3 +63,5 @@ std::string ShownText(std::string_view text) {
   CopyShown(shown.data(), text.data(), text.size());
   return shown;
 }
+
+}  // namespace tool

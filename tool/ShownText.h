@@ -8,9 +8,13 @@
 #include <string>
 #include <string_view>
 
+namespace tool {
+
 // Copies the `size` bytes at `from` to `to`, each control byte as `?`; returns the end of
 // the copy. The two may not overlap.
 char* CopyShown(char* to, const char* from, std::size_t size);
 
 // `text` as a line shows it.
 std::string ShownText(std::string_view text);
+
+}  // namespace tool

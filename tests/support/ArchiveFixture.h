@@ -20,27 +20,31 @@ class ArchiveTest : public testing::Test {
   std::string ImgPath() const { return dir_ / "pack.img"; }
   std::string Img() const { return test::ReadFile(ImgPath()); }
   std::string Dir() const { return test::ReadFile(dir_ / "pack.dir"); }
-  std::unique_ptr<TVYX3Archive> Open() {
-    return std::make_unique<TVYX3Archive>(system_, ImgPath(), TArchiveAccess::Write);
+  std::unique_ptr<archive::TVYX3Archive> Open() {
+    return std::make_unique<archive::TVYX3Archive>(system_, ImgPath(),
+                                                   archive::TArchiveAccess::Write);
   }
 
   // A file of these bytes, opened as the add command opens its sources.
-  std::unique_ptr<TFileStream> Source(const std::string& bytes, const std::string& name = "src") {
+  std::unique_ptr<os::TFileStream> Source(const std::string& bytes,
+                                          const std::string& name = "src") {
     test::WriteFile(dir_ / name, bytes);
-    return std::make_unique<TFileStream>(system_, dir_ / name, TFileStream::TMode::OpenReadShared);
+    return std::make_unique<os::TFileStream>(system_, dir_ / name,
+                                             os::TFileStream::TMode::OpenReadShared);
   }
   // A fresh target file for extraction.
-  std::unique_ptr<TFileStream> Target(const std::string& name = "target") {
-    return std::make_unique<TFileStream>(system_, dir_ / name, TFileStream::TMode::CreateExclusive);
+  std::unique_ptr<os::TFileStream> Target(const std::string& name = "target") {
+    return std::make_unique<os::TFileStream>(system_, dir_ / name,
+                                             os::TFileStream::TMode::CreateExclusive);
   }
 
-  static TArchiveEntry EntryAt(const TVYX3Archive& archive, std::int32_t index) {
-    TArchiveEntry entry;
+  static archive::TArchiveEntry EntryAt(const archive::TVYX3Archive& archive, std::int32_t index) {
+    archive::TArchiveEntry entry;
     archive.GetEntry(index, entry);
     return entry;
   }
-  static std::string NameOf(const TArchiveEntry& entry) {
-    return std::string(entry.Name, NameLength);
+  static std::string NameOf(const archive::TArchiveEntry& entry) {
+    return std::string(entry.Name, archive::NameLength);
   }
 
   test::TTempDir dir_;

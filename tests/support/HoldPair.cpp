@@ -13,8 +13,9 @@
 int main(int argc, char** argv) {
   if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "read"))
     return 2;
-  TVYX3Archive archive(os::PlatformSystem(), argv[1],
-                       argc == 4 ? TArchiveAccess::Read : TArchiveAccess::Write);
+  archive::TVYX3Archive archive(
+      os::PlatformSystem(), argv[1],
+      argc == 4 ? archive::TArchiveAccess::Read : archive::TArchiveAccess::Write);
   { std::ofstream(argv[2]) << "held"; }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (std::filesystem::exists(argv[2])) {

@@ -6,7 +6,7 @@
 #include "LineEnd.h"
 #include "TextOutput.h"
 
-class TMemoryOutput : public TTextOutput {
+class TMemoryOutput : public os::TTextOutput {
  public:
   void WriteLine(const std::string& text) override { Text += text + os::LineEnd(); }
   void Flush() override {}

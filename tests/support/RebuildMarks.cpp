@@ -6,11 +6,11 @@
 
 namespace test {
 
-std::string MarkOf(const std::string& folder, TRebuildMark::TState state, const std::string& oldImg,
-                   const std::string& oldDir, const std::string& newImg,
+std::string MarkOf(const std::string& folder, archive::TRebuildMark::TState state,
+                   const std::string& oldImg, const std::string& oldDir, const std::string& newImg,
                    const std::string& newDir) {
   const auto marked = [&](const std::string& name) {
-    TMarkedFile file;
+    archive::TMarkedFile file;
     file.Identity = {~0ull, ~0ull};
     if (name.empty())
       return file;
@@ -21,15 +21,15 @@ std::string MarkOf(const std::string& folder, TRebuildMark::TState state, const 
     file.Size = static_cast<std::int64_t>(std::filesystem::file_size(path));
     return file;
   };
-  TRebuildMark mark;
+  archive::TRebuildMark mark;
   mark.State = state;
   mark.OldImg = marked(oldImg);
   mark.OldDir = marked(oldDir);
-  if (state == TRebuildMark::TState::Committed) {
+  if (state == archive::TRebuildMark::TState::Committed) {
     mark.NewImg = marked(newImg);
     mark.NewDir = marked(newDir);
   }
-  return EncodeMark(mark);
+  return archive::EncodeMark(mark);
 }
 
 }  // namespace test
