@@ -69,9 +69,8 @@ class TArchiveTable {
   // Records read from the DIR file at a time: small enough to stay in the processor's
   // cache and to come from memory the process already has.
   static constexpr std::int32_t kRecordsPerRead = 2048;
-  // Records a commit copies to the new DIR file at a time. Larger than a read batch: the
-  // writes cost by their number as much as by their bytes, and a commit of a million
-  // records took a tenth longer in 64 KiB pieces than in 256 KiB ones.
+  // Records a commit copies to the new DIR file at a time. Larger than a read batch: a
+  // commit's writes cost by their number as much as by their bytes.
   static constexpr std::int32_t kRecordsPerCommitCopy = 8192;
 
  private:

@@ -34,8 +34,8 @@ void FoldName(std::string& text);  // the same, in place
 
 // One requested name compared with many name fields, as a scan of a large table does: a
 // field is turned away on its first 24 bytes compared a word at a time where it plainly
-// differs, and only the rest are compared by SameName. Deleting one name from a table of a
-// million entries spends most of its time here.
+// differs, and only the rest are compared by SameName. A lookup of a few names compares
+// every entry of the table here, so this comparison is the lookup's cost.
 class TFieldMatcher {
  public:
   // `key`: a request as StoredNameText gives it.

@@ -458,7 +458,7 @@ ROWS = []
 # (which frees the old file's blocks) and syncs the folder. Its peer does the same work on
 # a fresh copy of the DIR file: copy, rename over the old copy, sync the file and the
 # folder. It syncs the file after the rename rather than before, which costs the same and
-# spares a process: starting one takes about 3 ms here.
+# spares a process, whose start would otherwise count against the peer.
 DIR_PEER_LABEL = "cp + mv over the old file + sync of it and its folder"
 
 

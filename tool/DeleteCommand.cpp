@@ -56,9 +56,9 @@ void RunDeleteCommand(TCommandContext& context) {
   if (!empty)
     archive.PurgeDeleted();
   // The lines follow one another with nothing done between them, so they are gathered
-  // and go out in a few large writes, where one at a time they took a write for every 128
-  // bytes. An ERROR line passes on what is gathered first: the order holds, and the report
-  // learns of the failure.
+  // and go out in a few large writes, where one at a time they would take a write for
+  // every 128 bytes. An ERROR line passes on what is gathered first: the order holds, and
+  // the report learns of the failure.
   std::string gathered;
   const auto passOn = [&] {
     if (!gathered.empty())

@@ -43,8 +43,8 @@ bool HoldsControlBytes(const char* text, std::size_t size) {
 }  // namespace
 
 // Names and paths almost never hold a control byte: the bytes are copied whole, and only a
-// text that holds one is gone through byte by byte. Marking each byte on its own, after
-// the copy, made a list of a million names half as long again.
+// text that holds one is gone through byte by byte. A list shows every name of the
+// archive, so a look at each byte on its own would weigh on every line of it.
 char* CopyShown(char* to, const char* from, std::size_t size) {
   if (size == 0)
     return to;  // an empty view may point nowhere, which memcpy must never be given
