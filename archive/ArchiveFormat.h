@@ -11,14 +11,11 @@ constexpr std::uint32_t SectorSize = 2048;
 constexpr std::uint32_t DirRecordSize = 32;
 constexpr std::uint32_t NameLength = 24;
 
-// One directory entry. Offset, Size and Name are the DIR record byte for byte; Index and
-// Deleted live only in memory.
-struct TArchiveEntry {
+// One DIR record as it lies in the file, byte for byte.
+struct TDirRecord {
   std::uint32_t Offset = 0;    // first sector of the data in the IMG file
   std::uint32_t Size = 0;      // length of the data in whole sectors
   char Name[NameLength] = {};  // zero-padded; no terminator when all 24 bytes are used
-  std::int32_t Index = 0;      // record number in the DIR file
-  std::uint8_t Deleted = 0;    // non-zero: marked for removal
 };
 
 inline std::uint32_t LoadLittleEndian32(const unsigned char* bytes) {
@@ -33,16 +30,16 @@ inline void StoreLittleEndian32(unsigned char* bytes, std::uint32_t value) {
   bytes[3] = static_cast<unsigned char>(value >> 24);
 }
 
-inline void DecodeRecord(const unsigned char* record, TArchiveEntry& entry) {
-  entry.Offset = LoadLittleEndian32(record);
-  entry.Size = LoadLittleEndian32(record + 4);
-  std::memcpy(entry.Name, record + 8, NameLength);
+inline void DecodeRecord(const unsigned char* bytes, TDirRecord& record) {
+  record.Offset = LoadLittleEndian32(bytes);
+  record.Size = LoadLittleEndian32(bytes + 4);
+  std::memcpy(record.Name, bytes + 8, NameLength);
 }
 
-inline void EncodeRecord(const TArchiveEntry& entry, unsigned char* record) {
-  StoreLittleEndian32(record, entry.Offset);
-  StoreLittleEndian32(record + 4, entry.Size);
-  std::memcpy(record + 8, entry.Name, NameLength);
+inline void EncodeRecord(const TDirRecord& record, unsigned char* bytes) {
+  StoreLittleEndian32(bytes, record.Offset);
+  StoreLittleEndian32(bytes + 4, record.Size);
+  std::memcpy(bytes + 8, record.Name, NameLength);
 }
 
 // Byte positions are formed in 64 bits, so archives past 4 GiB read and grow correctly.

@@ -63,50 +63,50 @@ void WriteMark(os::TFileStream& file, const TRebuildMark& mark) {
 }  // namespace
 
 TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArchiveAccess access)
-    : System(system) {
+    : system_(system) {
   const bool create = access == TArchiveAccess::Create;
   // The IMG file first: it is the one whose lock a script takes to hold the archive.
-  ImgStream = std::make_unique<os::TFileStream>(System, imgPath, ModeFor(access));
+  imgStream_ = std::make_unique<os::TFileStream>(system_, imgPath, ModeFor(access));
   const std::string derived = DirPathFor(imgPath);
   try {
-    DirStream = std::make_unique<os::TFileStream>(
-        System, create ? derived : LocateDirFile(System, derived), ModeFor(access));
+    dirStream_ = std::make_unique<os::TFileStream>(
+        system_, create ? derived : LocateDirFile(system_, derived), ModeFor(access));
   } catch (const os::Exception&) {
     // A failed create leaves nothing behind: the IMG file it made goes again.
     if (create) {
-      ImgStream.reset();
-      System.Remove(imgPath);
+      imgStream_.reset();
+      system_.Remove(imgPath);
     }
     throw;
   }
   // Files reached through links are replaced where they really lie, so the links stay.
-  ImgPath = RealPathOf(System, ImgStream->FileName());
-  DirPath = RealPathOf(System, DirStream->FileName());
-  RebuiltImgPath = ImgPath + kRebuiltSuffix;
-  RebuiltDirPath = DirPath + kRebuiltSuffix;
-  RebuildMarkPath = ImgPath + kRebuildMarkSuffix;
+  imgPath_ = RealPathOf(system_, imgStream_->FileName());
+  dirPath_ = RealPathOf(system_, dirStream_->FileName());
+  rebuiltImgPath_ = imgPath_ + kRebuiltSuffix;
+  rebuiltDirPath_ = dirPath_ + kRebuiltSuffix;
+  rebuildMarkPath_ = imgPath_ + kRebuildMarkSuffix;
   if (create)
-    SyncFolder(DirPath);  // the new pair's names are as durable as what goes into it
+    SyncFolder(dirPath_);  // the new pair's names are as durable as what goes into it
   if (access == TArchiveAccess::Read)
     OpenForReading();
   else
     Recover();
-  CommittedImgLength = Img().Size();
+  committedImgLength_ = Img().Size();
 }
 
 bool TArchivePair::Holds(const os::TFileIdentity& identity) const {
-  return identity == ImgStream->Identity() || identity == DirStream->Identity();
+  return identity == imgStream_->Identity() || identity == dirStream_->Identity();
 }
 
 void TArchivePair::LeaveRebuildAlone(const std::string& reason) {
-  for (const std::string* path : {&RebuildMarkPath, &RebuiltImgPath, &RebuiltDirPath}) {
-    if (System.Exists(*path))
-      NoticesMet.push_back({*path, reason});
+  for (const std::string* path : {&rebuildMarkPath_, &rebuiltImgPath_, &rebuiltDirPath_}) {
+    if (system_.Exists(*path))
+      noticesMet_.push_back({*path, reason});
   }
 }
 
 bool TArchivePair::LeftAlone(const TMarkReading& reading) {
-  const bool rebuilt = System.Exists(RebuiltImgPath) || System.Exists(RebuiltDirPath);
+  const bool rebuilt = system_.Exists(rebuiltImgPath_) || system_.Exists(rebuiltDirPath_);
   switch (reading.Finding) {
     case TMarkFinding::None:
       // Rebuilt files without a mark are nobody's this tool knows: a rebuild writes its mark
@@ -129,7 +129,7 @@ bool TArchivePair::LeftAlone(const TMarkReading& reading) {
 }
 
 TArchivePair::TMarkReading TArchivePair::ReadMark() const {
-  if (!System.Exists(RebuildMarkPath))
+  if (!system_.Exists(rebuildMarkPath_))
     return TMarkReading();
   try {
     return ReadMarkFile();
@@ -149,7 +149,7 @@ TArchivePair::TMarkReading TArchivePair::ReadMarkFile() const {
   TMarkReading reading;
   std::string bytes;
   {
-    os::TFileStream mark(System, RebuildMarkPath, os::TFileStream::TMode::OpenReadShared);
+    os::TFileStream mark(system_, rebuildMarkPath_, os::TFileStream::TMode::OpenReadShared);
     const std::int64_t size = mark.Size();
     if (size > static_cast<std::int64_t>(kRebuildMarkSize)) {
       reading.Finding = TMarkFinding::Foreign;
@@ -168,7 +168,7 @@ TArchivePair::TMarkReading TArchivePair::ReadMarkFile() const {
   const std::optional<TRebuildMark> mark = DecodeMark(bytes);
   if (!mark)
     return reading;
-  const TMarkedFile img = Marked(*ImgStream), dir = Marked(*DirStream);
+  const TMarkedFile img = Marked(*imgStream_), dir = Marked(*dirStream_);
   if (mark->State == TRebuildMark::TState::Intent) {
     if (img == mark->OldImg && dir == mark->OldDir)
       reading.Finding = TMarkFinding::Intent;
@@ -177,15 +177,15 @@ TArchivePair::TMarkReading TArchivePair::ReadMarkFile() const {
   // Committed: each of the pair's files is the old one, with its rebuilt file waiting
   // beside it, or already the new one.
   const std::array<std::tuple<TMarkedFile, TMarkedFile, TMarkedFile, const std::string*>, 2> files =
-      {std::tuple(img, mark->OldImg, mark->NewImg, &RebuiltImgPath),
-       std::tuple(dir, mark->OldDir, mark->NewDir, &RebuiltDirPath)};
+      {std::tuple(img, mark->OldImg, mark->NewImg, &rebuiltImgPath_),
+       std::tuple(dir, mark->OldDir, mark->NewDir, &rebuiltDirPath_)};
   for (const auto& [now, old, rebuilt, rebuiltPath] : files) {
-    const bool waiting = System.Exists(*rebuiltPath);
+    const bool waiting = system_.Exists(*rebuiltPath);
     if (now == rebuilt && !waiting)
       continue;
     if (now != old || !waiting)
       return reading;
-    const os::TFileStream file(System, *rebuiltPath, os::TFileStream::TMode::OpenReadShared);
+    const os::TFileStream file(system_, *rebuiltPath, os::TFileStream::TMode::OpenReadShared);
     if (Marked(file) != rebuilt)
       return reading;
   }
@@ -209,47 +209,47 @@ void TArchivePair::OpenForReading() {
   }
   // The locks on the pair's own files keep writers out, so nothing here can change while
   // it is read. A rebuilt file that is gone has already taken its place.
-  if (System.Exists(RebuiltImgPath))
-    RebuiltImg = std::make_unique<os::TFileStream>(System, RebuiltImgPath,
-                                                   os::TFileStream::TMode::OpenReadShared);
-  if (System.Exists(RebuiltDirPath))
-    RebuiltDir = std::make_unique<os::TFileStream>(System, RebuiltDirPath,
-                                                   os::TFileStream::TMode::OpenReadShared);
+  if (system_.Exists(rebuiltImgPath_))
+    rebuiltImg_ = std::make_unique<os::TFileStream>(system_, rebuiltImgPath_,
+                                                    os::TFileStream::TMode::OpenReadShared);
+  if (system_.Exists(rebuiltDirPath_))
+    rebuiltDir_ = std::make_unique<os::TFileStream>(system_, rebuiltDirPath_,
+                                                    os::TFileStream::TMode::OpenReadShared);
 }
 
 bool TArchivePair::TakeForWriting() {
-  const std::string imgName = ImgStream->FileName(), dirName = DirStream->FileName();
-  ImgStream.reset();
-  DirStream.reset();
+  const std::string imgName = imgStream_->FileName(), dirName = dirStream_->FileName();
+  imgStream_.reset();
+  dirStream_.reset();
   try {
-    ImgStream =
-        std::make_unique<os::TFileStream>(System, imgName, os::TFileStream::TMode::OpenExclusive);
-    DirStream =
-        std::make_unique<os::TFileStream>(System, dirName, os::TFileStream::TMode::OpenExclusive);
+    imgStream_ =
+        std::make_unique<os::TFileStream>(system_, imgName, os::TFileStream::TMode::OpenExclusive);
+    dirStream_ =
+        std::make_unique<os::TFileStream>(system_, dirName, os::TFileStream::TMode::OpenExclusive);
     return true;
   } catch (const os::EInterrupted&) {
     throw;
   } catch (const os::Exception&) {
     // Another run holds the pair, or this user may only read it.
   }
-  ImgStream.reset();
-  DirStream.reset();
-  ImgStream =
-      std::make_unique<os::TFileStream>(System, imgName, os::TFileStream::TMode::OpenReadLocked);
-  DirStream =
-      std::make_unique<os::TFileStream>(System, dirName, os::TFileStream::TMode::OpenReadLocked);
+  imgStream_.reset();
+  dirStream_.reset();
+  imgStream_ =
+      std::make_unique<os::TFileStream>(system_, imgName, os::TFileStream::TMode::OpenReadLocked);
+  dirStream_ =
+      std::make_unique<os::TFileStream>(system_, dirName, os::TFileStream::TMode::OpenReadLocked);
   return false;
 }
 
 void TArchivePair::RemoveIfThere(const std::string& path) {
-  if (!System.Exists(path))
+  if (!system_.Exists(path))
     return;
-  if (const os::TStatus removed = System.Remove(path); !removed.Ok())
+  if (const os::TStatus removed = system_.Remove(path); !removed.Ok())
     os::RaiseFailure(removed);
 }
 
 void TArchivePair::SyncFolder(const std::string& path) {
-  if (const os::TStatus synced = System.SyncFolderOf(path); !synced.Ok())
+  if (const os::TStatus synced = system_.SyncFolderOf(path); !synced.Ok())
     os::RaiseFailure(synced);
 }
 
@@ -257,11 +257,11 @@ os::TStatus TArchivePair::Replace(const std::string& from, const std::string& to
                                   std::unique_ptr<os::TFileStream>& held) {
   // The other file of the pair stays held meanwhile, so no other run can get in between.
   held.reset();
-  return System.Rename(from, to);
+  return system_.Rename(from, to);
 }
 
 void TArchivePair::Hold(std::unique_ptr<os::TFileStream>& held, const std::string& path) {
-  held = std::make_unique<os::TFileStream>(System, path, os::TFileStream::TMode::OpenExclusive);
+  held = std::make_unique<os::TFileStream>(system_, path, os::TFileStream::TMode::OpenExclusive);
 }
 
 void TArchivePair::SwapIn(std::unique_ptr<os::TFileStream> newImg,
@@ -279,8 +279,8 @@ void TArchivePair::SwapIn(std::unique_ptr<os::TFileStream> newImg,
     std::unique_ptr<os::TFileStream>& Held;
     std::unique_ptr<os::TFileStream> Old;
   };
-  TSwap swaps[] = {{newImg, RebuiltImgPath, ImgPath, ImgStream, nullptr},
-                   {newDir, RebuiltDirPath, DirPath, DirStream, nullptr}};
+  TSwap swaps[] = {{newImg, rebuiltImgPath_, imgPath_, imgStream_, nullptr},
+                   {newDir, rebuiltDirPath_, dirPath_, dirStream_, nullptr}};
   for (TSwap& swap : swaps) {
     if (!swap.Rebuilt)
       continue;
@@ -295,7 +295,7 @@ void TArchivePair::SwapIn(std::unique_ptr<os::TFileStream> newImg,
     if (!swap.Rebuilt && !swap.Old && swap.Held)
       continue;  // already in place
     if (status.Ok())
-      status = System.Rename(swap.From, swap.To);
+      status = system_.Rename(swap.From, swap.To);
     if (keepOpen) {
       // The file that now stands at the path is held already: the new one, or the old one
       // where its rename failed or never came.
@@ -308,15 +308,15 @@ void TArchivePair::SwapIn(std::unique_ptr<os::TFileStream> newImg,
     }
   }
   // Where files had to be let go, the pair holds whichever file now stands at each path.
-  if (!ImgStream)
-    Hold(ImgStream, ImgPath);
-  if (!DirStream)
-    Hold(DirStream, DirPath);
+  if (!imgStream_)
+    Hold(imgStream_, imgPath_);
+  if (!dirStream_)
+    Hold(dirStream_, dirPath_);
   for (TSwap& swap : swaps)
     swap.Old.reset();
   if (!status.Ok())
     os::RaiseFailure(status);
-  SyncFolder(ImgPath);
+  SyncFolder(imgPath_);
 }
 
 void TArchivePair::Recover() {
@@ -331,30 +331,30 @@ void TArchivePair::Recover() {
     case TMarkFinding::Foreign:
       break;  // an empty mark alone, which goes
     case TMarkFinding::Intent:
-      RemoveIfThere(RebuiltImgPath);
-      RemoveIfThere(RebuiltDirPath);
-      SyncFolder(ImgPath);
+      RemoveIfThere(rebuiltImgPath_);
+      RemoveIfThere(rebuiltDirPath_);
+      SyncFolder(imgPath_);
       break;
     case TMarkFinding::Committed: {
       std::unique_ptr<os::TFileStream> newImg, newDir;
-      if (System.Exists(RebuiltImgPath))
-        Hold(newImg, RebuiltImgPath);
-      if (System.Exists(RebuiltDirPath))
-        Hold(newDir, RebuiltDirPath);
+      if (system_.Exists(rebuiltImgPath_))
+        Hold(newImg, rebuiltImgPath_);
+      if (system_.Exists(rebuiltDirPath_))
+        Hold(newDir, rebuiltDirPath_);
       SwapIn(std::move(newImg), std::move(newDir));
       break;
     }
   }
   // The mark goes last, once nothing it vouches for is left to do.
   const os::TInterruptsDeferred deferred;
-  RemoveIfThere(RebuildMarkPath);
-  SyncFolder(ImgPath);
+  RemoveIfThere(rebuildMarkPath_);
+  SyncFolder(imgPath_);
 }
 
 void TArchivePair::CutImgBackTo(std::int64_t length) {
   try {
-    if (ImgStream->Size() != length)
-      ImgStream->SetSize(length);
+    if (imgStream_->Size() != length)
+      imgStream_->SetSize(length);
   } catch (const os::Exception&) {
   }
 }
@@ -365,17 +365,17 @@ void TArchivePair::CommitTable(const std::function<void(os::TFileStream&)>& writ
   std::unique_ptr<os::TFileStream> next;
   try {
     // The data first: no record may reach the disk before the sectors it points at.
-    imgLength = ImgStream->Size();
-    ImgStream->Sync();
+    imgLength = imgStream_->Size();
+    imgStream_->Sync();
     // A fresh name, so that nothing found beside the pair can stand in the commit's way.
-    next = os::TFileStream::CreateTemporary(System, FolderOf(DirPath));
+    next = os::TFileStream::CreateTemporary(system_, FolderOf(dirPath_));
     try {
-      next->CopyAccessRightsOf(DirPath);
+      next->CopyAccessRightsOf(dirPath_);
       writeTable(*next);
       next->Sync();
     } catch (const os::Exception&) {
       next->Close();
-      System.Remove(next->FileName());
+      system_.Remove(next->FileName());
       throw;
     }
   } catch (const os::Exception&) {
@@ -385,47 +385,47 @@ void TArchivePair::CommitTable(const std::function<void(os::TFileStream&)>& writ
     throw;
   }
   next->Close();
-  const os::TStatus replaced = Replace(next->FileName(), DirPath, DirStream);
+  const os::TStatus replaced = Replace(next->FileName(), dirPath_, dirStream_);
   if (!replaced.Ok()) {
     const os::TInterruptsDeferred deferred;  // the way back must be taken whole
-    System.Remove(next->FileName());
+    system_.Remove(next->FileName());
     DropUncommittedData();
-    Hold(DirStream, DirPath);  // the old DIR file, still the pair's
+    Hold(dirStream_, dirPath_);  // the old DIR file, still the pair's
     os::RaiseFailure(replaced);
   }
   // Once the new DIR file is in place, whatever fails after, the data it points at is
   // committed: nothing may cut it off any more, and an interrupt waits.
   const os::TInterruptsDeferred deferred;
-  CommittedImgLength = imgLength;
+  committedImgLength_ = imgLength;
   committed();
-  Hold(DirStream, DirPath);
-  SyncFolder(DirPath);
+  Hold(dirStream_, dirPath_);
+  SyncFolder(dirPath_);
 }
 
 void TArchivePair::CommitRebuild(const std::function<void(os::TFileStream&)>& writeImg,
                                  const std::function<void(os::TFileStream&)>& writeDir) {
   TRebuildMark mark;
-  mark.OldImg = Marked(*ImgStream);
-  mark.OldDir = Marked(*DirStream);
+  mark.OldImg = Marked(*imgStream_);
+  mark.OldDir = Marked(*dirStream_);
   std::unique_ptr<os::TFileStream> markFile, img, dir;
   try {
     // The mark of intent is durable before any rebuilt file exists, so whatever a cut
     // leaves of them is known to be this rebuild's and goes again.
-    markFile = std::make_unique<os::TFileStream>(System, RebuildMarkPath,
+    markFile = std::make_unique<os::TFileStream>(system_, rebuildMarkPath_,
                                                  os::TFileStream::TMode::CreateExclusive);
     WriteMark(*markFile, mark);
-    SyncFolder(RebuildMarkPath);
-    img = std::make_unique<os::TFileStream>(System, RebuiltImgPath,
+    SyncFolder(rebuildMarkPath_);
+    img = std::make_unique<os::TFileStream>(system_, rebuiltImgPath_,
                                             os::TFileStream::TMode::CreateExclusive);
-    img->CopyAccessRightsOf(ImgPath);
+    img->CopyAccessRightsOf(imgPath_);
     writeImg(*img);
     img->Sync();
-    dir = std::make_unique<os::TFileStream>(System, RebuiltDirPath,
+    dir = std::make_unique<os::TFileStream>(system_, rebuiltDirPath_,
                                             os::TFileStream::TMode::CreateExclusive);
-    dir->CopyAccessRightsOf(DirPath);
+    dir->CopyAccessRightsOf(dirPath_);
     writeDir(*dir);
     dir->Sync();
-    SyncFolder(RebuiltImgPath);
+    SyncFolder(rebuiltImgPath_);
     // The commit: once the mark says so durably, the next open completes the swap.
     mark.State = TRebuildMark::TState::Committed;
     mark.NewImg = Marked(*img);
@@ -436,23 +436,24 @@ void TArchivePair::CommitRebuild(const std::function<void(os::TFileStream&)>& wr
     // nothing it did not write.
     const os::TInterruptsDeferred deferred;
     const bool marked = markFile != nullptr;
-    for (auto [stream, path] : {std::pair(&img, &RebuiltImgPath), std::pair(&dir, &RebuiltDirPath),
-                                std::pair(&markFile, &RebuildMarkPath)}) {
+    for (auto [stream, path] :
+         {std::pair(&img, &rebuiltImgPath_), std::pair(&dir, &rebuiltDirPath_),
+          std::pair(&markFile, &rebuildMarkPath_)}) {
       if (*stream) {
         stream->reset();
-        System.Remove(*path);
+        system_.Remove(*path);
       }
     }
     if (marked)
-      System.SyncFolderOf(RebuildMarkPath);
+      system_.SyncFolderOf(rebuildMarkPath_);
     throw;
   }
   markFile.reset();
   SwapIn(std::move(img), std::move(dir));
   const os::TInterruptsDeferred deferred;
-  RemoveIfThere(RebuildMarkPath);
-  SyncFolder(ImgPath);
-  CommittedImgLength = ImgStream->Size();
+  RemoveIfThere(rebuildMarkPath_);
+  SyncFolder(imgPath_);
+  committedImgLength_ = imgStream_->Size();
 }
 
 }  // namespace archive

@@ -42,18 +42,18 @@ class TArchivePair {
 
   // The files as the last commit left them. A reader that finds a rebuild committed but not
   // yet swapped in, and cannot complete it, reads the rebuilt files.
-  os::TFileStream& Img() const { return RebuiltImg ? *RebuiltImg : *ImgStream; }
-  os::TFileStream& Dir() const { return RebuiltDir ? *RebuiltDir : *DirStream; }
+  os::TFileStream& Img() const { return rebuiltImg_ ? *rebuiltImg_ : *imgStream_; }
+  os::TFileStream& Dir() const { return rebuiltDir_ ? *rebuiltDir_ : *dirStream_; }
   // Whether `identity` is the IMG or the DIR file this pair holds.
   bool Holds(const os::TFileIdentity& identity) const;
   // What opening met beside the pair and left alone, each with the reason.
-  const std::vector<TPairNotice>& Notices() const { return NoticesMet; }
+  const std::vector<TPairNotice>& Notices() const { return noticesMet_; }
 
   // Cuts the IMG file back to `length`, undoing an append. Best effort: it runs where a
   // failure is already on its way to the caller.
   void CutImgBackTo(std::int64_t length);
   // Cuts off the IMG data appended since the last commit, which no record points at.
-  void DropUncommittedData() { CutImgBackTo(CommittedImgLength); }
+  void DropUncommittedData() { CutImgBackTo(committedImgLength_); }
   // Makes the table that `writeTable` writes the DIR file: syncs the IMG data, writes the
   // new DIR file beside the old one under a fresh temporary name, syncs it and puts it in
   // the old one's place. A cut at any moment leaves the old DIR file or the new one, each
@@ -111,24 +111,24 @@ class TArchivePair {
   // each file with a notice.
   bool LeftAlone(const TMarkReading& reading);
 
-  os::TSystem& System;
+  os::TSystem& system_;
   // Both files where they really lie (links resolved), and the names their replacements
   // are written under beside them until they take their place.
-  std::string ImgPath;
-  std::string DirPath;
-  std::string RebuiltImgPath;
-  std::string RebuiltDirPath;
-  std::string RebuildMarkPath;  // exists only while a rebuild runs or is left to complete
+  std::string imgPath_;
+  std::string dirPath_;
+  std::string rebuiltImgPath_;
+  std::string rebuiltDirPath_;
+  std::string rebuildMarkPath_;  // exists only while a rebuild runs or is left to complete
   // The IMG file's length when the DIR file last matched the table: what a failed commit
   // cuts it back to.
-  std::int64_t CommittedImgLength = 0;
+  std::int64_t committedImgLength_ = 0;
   // The pair's own files, held (locked) for the archive's life.
-  std::unique_ptr<os::TFileStream> ImgStream;
-  std::unique_ptr<os::TFileStream> DirStream;
+  std::unique_ptr<os::TFileStream> imgStream_;
+  std::unique_ptr<os::TFileStream> dirStream_;
   // A reader's view of a rebuild committed but not yet swapped in.
-  std::unique_ptr<os::TFileStream> RebuiltImg;
-  std::unique_ptr<os::TFileStream> RebuiltDir;
-  std::vector<TPairNotice> NoticesMet;
+  std::unique_ptr<os::TFileStream> rebuiltImg_;
+  std::unique_ptr<os::TFileStream> rebuiltDir_;
+  std::vector<TPairNotice> noticesMet_;
 };
 
 }  // namespace archive

@@ -11,34 +11,47 @@
 
 namespace archive {
 
-TArchiveTable::TArchiveTable(const TArchivePair& pair) : Pair(pair) {
-  const std::int64_t wholeRecords = Pair.Dir().Size() / DirRecordSize;
+TArchiveTable::TArchiveTable(const TArchivePair& pair) : pair_(pair) {
+  const std::int64_t wholeRecords = pair_.Dir().Size() / DirRecordSize;
   if (wholeRecords >= std::numeric_limits<std::int32_t>::max())
-    throw os::EOutOfMemory("Directory has more records than a table can hold");
-  CommittedCount = static_cast<std::int32_t>(wholeRecords);
+    os::RaiseFailure(os::TErrorKind::OutOfMemory,
+                     "Directory has more records than a table can hold");
+  committedCount_ = static_cast<std::int32_t>(wholeRecords);
 }
 
 void TArchiveTable::ReadRecords(std::int32_t first, std::int32_t count,
                                 unsigned char* records) const {
-  os::TFileStream& dir = Pair.Dir();
+  os::TFileStream& dir = pair_.Dir();
   dir.Seek(std::int64_t{first} * DirRecordSize);
   dir.ReadBuffer(records, static_cast<std::size_t>(count) * DirRecordSize);
 }
 
+void TArchiveTable::ApplyRenames(std::int32_t first, std::int32_t count,
+                                 unsigned char* records) const {
+  for (auto renamed = renamed_.lower_bound(first);
+       renamed != renamed_.end() && renamed->first < first + count; ++renamed) {
+    unsigned char* record =
+        records + static_cast<std::size_t>(renamed->first - first) * DirRecordSize;
+    std::memcpy(record + 8, renamed->second.data(), NameLength);
+  }
+}
+
 void TArchiveTable::CheckIndex(std::int32_t index) const {
   if (index < 0 || index >= EntryCount())
-    throw os::EListError("List index out of bounds (" + std::to_string(index) + ")");
+    os::RaiseFailure(os::TErrorKind::OutOfRange,
+                     "List index out of bounds (" + std::to_string(index) + ")");
 }
 
 TArchiveEntry TArchiveTable::Entry(std::int32_t index) const {
   CheckIndex(index);
   TArchiveEntry entry;
-  if (index < CommittedCount) {
+  if (index < committedCount_) {
     unsigned char record[DirRecordSize];
     ReadRecords(index, 1, record);
+    ApplyRenames(index, 1, record);
     DecodeRecord(record, entry);
   } else {
-    entry = Added[static_cast<std::size_t>(index - CommittedCount)];
+    static_cast<TDirRecord&>(entry) = added_[static_cast<std::size_t>(index - committedCount_)];
   }
   entry.Index = index;
   entry.Deleted = MarkedAt(index) ? 1 : 0;
@@ -128,18 +141,29 @@ std::vector<std::vector<TArchiveEntry>> TArchiveTable::Find(
 void TArchiveTable::ReserveAppend() {
   try {
     // Grown geometrically, as push_back would.
-    if (Added.size() == Added.capacity())
-      Added.reserve(Added.size() * 2 + 1);
+    if (added_.size() == added_.capacity())
+      added_.reserve(added_.size() * 2 + 1);
   } catch (const std::bad_alloc&) {
-    throw os::EOutOfMemory("Out of memory");
+    os::RaiseFailure(os::TErrorKind::OutOfMemory, "Out of memory");
   }
 }
 
 void TArchiveTable::Mark(std::int32_t index) {
   CheckIndex(index);
-  if (Marked.size() <= static_cast<std::size_t>(index))
-    Marked.resize(static_cast<std::size_t>(index) + 1);
-  Marked[static_cast<std::size_t>(index)] = true;
+  if (marked_.size() <= static_cast<std::size_t>(index))
+    marked_.resize(static_cast<std::size_t>(index) + 1);
+  marked_[static_cast<std::size_t>(index)] = true;
+}
+
+void TArchiveTable::Rename(std::int32_t index, std::string_view name) {
+  CheckIndex(index);
+  TStoredName stored{};
+  std::memcpy(stored.data(), name.data(), std::min<std::size_t>(name.size(), NameLength));
+  if (index < committedCount_)
+    renamed_[index] = stored;
+  else
+    std::memcpy(added_[static_cast<std::size_t>(index - committedCount_)].Name, stored.data(),
+                NameLength);
 }
 
 bool TArchiveTable::IsMarked(std::int32_t index) const {
@@ -148,18 +172,19 @@ bool TArchiveTable::IsMarked(std::int32_t index) const {
 }
 
 bool TArchiveTable::AnyMarked() const {
-  return std::find(Marked.begin(), Marked.end(), true) != Marked.end();
+  return std::find(marked_.begin(), marked_.end(), true) != marked_.end();
 }
 
 std::int32_t TArchiveTable::WriteUnmarked(os::TFileStream& target) const {
   // The DIR file's records go across as they are, a batch at a time, the marked ones left
   // out; then the appended entries.
   std::vector<unsigned char> records(
-      static_cast<std::size_t>(std::min(CommittedCount, kRecordsPerCommitCopy)) * DirRecordSize);
+      static_cast<std::size_t>(std::min(committedCount_, kRecordsPerCommitCopy)) * DirRecordSize);
   std::int32_t written = 0;
-  for (std::int32_t first = 0; first < CommittedCount;) {
-    const std::int32_t batch = std::min(CommittedCount - first, kRecordsPerCommitCopy);
+  for (std::int32_t first = 0; first < committedCount_;) {
+    const std::int32_t batch = std::min(committedCount_ - first, kRecordsPerCommitCopy);
     ReadRecords(first, batch, records.data());
+    ApplyRenames(first, batch, records.data());
     std::size_t kept = 0;
     for (std::int32_t i = 0; i < batch; ++i) {
       if (MarkedAt(first + i))
@@ -173,32 +198,32 @@ std::int32_t TArchiveTable::WriteUnmarked(os::TFileStream& target) const {
     written += static_cast<std::int32_t>(kept);
     first += batch;
   }
-  std::vector<TArchiveEntry> added;
-  for (std::size_t i = 0; i < Added.size(); ++i) {
-    if (!MarkedAt(CommittedCount + static_cast<std::int32_t>(i)))
-      added.push_back(Added[i]);
+  std::vector<TDirRecord> added;
+  for (std::size_t i = 0; i < added_.size(); ++i) {
+    if (!MarkedAt(committedCount_ + static_cast<std::int32_t>(i)))
+      added.push_back(added_[i]);
   }
-  WriteEntries(target, added);
+  WriteRecords(target, added);
   return written + static_cast<std::int32_t>(added.size());
 }
 
-void TArchiveTable::WriteEntries(os::TFileStream& target,
-                                 const std::vector<TArchiveEntry>& entries) {
-  std::vector<unsigned char> records(std::min(entries.size(), std::size_t{kRecordsPerRead}) *
-                                     DirRecordSize);
-  for (std::size_t i = 0; i < entries.size();) {
-    const std::size_t batch = std::min(entries.size() - i, std::size_t{kRecordsPerRead});
+void TArchiveTable::WriteRecords(os::TFileStream& target, const std::vector<TDirRecord>& records) {
+  std::vector<unsigned char> bytes(std::min(records.size(), std::size_t{kRecordsPerRead}) *
+                                   DirRecordSize);
+  for (std::size_t i = 0; i < records.size();) {
+    const std::size_t batch = std::min(records.size() - i, std::size_t{kRecordsPerRead});
     for (std::size_t j = 0; j < batch; ++j)
-      EncodeRecord(entries[i + j], records.data() + j * DirRecordSize);
-    target.WriteBuffer(records.data(), batch * DirRecordSize);
+      EncodeRecord(records[i + j], bytes.data() + j * DirRecordSize);
+    target.WriteBuffer(bytes.data(), batch * DirRecordSize);
     i += batch;
   }
 }
 
 void TArchiveTable::Committed(std::int32_t records) {
-  CommittedCount = records;
-  Added.clear();
-  Marked.clear();
+  committedCount_ = records;
+  added_.clear();
+  marked_.clear();
+  renamed_.clear();
 }
 
 }  // namespace archive

@@ -1,11 +1,14 @@
 // An archive's entries as one table: the DIR file's records, then the entries appended
-// since the last commit, with the marks of those to remove. The DIR file is read a batch of
+// since the last commit, with the marks of those to remove and the new names of those
+// renamed. The DIR file is read a batch of
 // records at a time, in one pass, so a table of millions of entries never has to be held in
 // memory whole.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +16,12 @@
 #include "ArchivePair.h"
 
 namespace archive {
+
+// One entry of the table: its record, and where it stands in memory.
+struct TArchiveEntry : TDirRecord {
+  std::int32_t Index = 0;    // position in the table: the record number in the DIR file
+  std::uint8_t Deleted = 0;  // non-zero: marked for removal
+};
 
 // What to look for in the table.
 struct TLookup {
@@ -32,7 +41,7 @@ class TArchiveTable {
   explicit TArchiveTable(const TArchivePair& pair);
 
   std::int32_t EntryCount() const {
-    return CommittedCount + static_cast<std::int32_t>(Added.size());
+    return committedCount_ + static_cast<std::int32_t>(added_.size());
   }
   // The entry at `index` (EListError outside the table), its Index being `index` and
   // Deleted its mark.
@@ -49,21 +58,28 @@ class TArchiveTable {
   // included; element i answers lookups[i].
   std::vector<std::vector<TArchiveEntry>> Find(const std::vector<TLookup>& lookups) const;
 
+  bool IsMarked(std::int32_t index) const;
+  // Whether the table says something the DIR file does not: appended, marked or renamed
+  // entries.
+  bool Changed() const { return !added_.empty() || AnyMarked() || !renamed_.empty(); }
+
   // Makes sure the next Append cannot fail for want of memory (EOutOfMemory), so that data
   // written for an entry always gets its entry.
   void ReserveAppend();
-  void Append(const TArchiveEntry& entry) { Added.push_back(entry); }
-  bool HasAppended() const { return !Added.empty(); }
+  void Append(const TDirRecord& record) { added_.push_back(record); }
+  bool HasAppended() const { return !added_.empty(); }
   void Mark(std::int32_t index);
-  bool IsMarked(std::int32_t index) const;
-  bool AnyMarked() const;
+  // Gives the entry at `index` the stored name `name` (at most NameLength bytes, stored
+  // zero-padded); the DIR file learns of it at the next commit.
+  void Rename(std::int32_t index, std::string_view name);
 
-  // Writes the records of the unmarked entries to `target`; returns how many.
+  // Writes the records of the unmarked entries, renamed ones with their new names, to
+  // `target`; returns how many.
   std::int32_t WriteUnmarked(os::TFileStream& target) const;
-  // Encodes `entries` as records and writes them to `target` at its position.
-  static void WriteEntries(os::TFileStream& target, const std::vector<TArchiveEntry>& entries);
-  // The DIR file now holds `records` records, the whole table: nothing is appended or
-  // marked any more.
+  // Encodes `records` and writes them to `target` at its position.
+  static void WriteRecords(os::TFileStream& target, const std::vector<TDirRecord>& records);
+  // The DIR file now holds `records` records, the whole table: nothing is appended,
+  // marked or renamed any more.
   void Committed(std::int32_t records);
 
   // Records read from the DIR file at a time: small enough to stay in the processor's
@@ -74,32 +90,42 @@ class TArchiveTable {
   static constexpr std::int32_t kRecordsPerCommitCopy = 8192;
 
  private:
+  using TStoredName = std::array<char, NameLength>;
+
   void CheckIndex(std::int32_t index) const;
+  bool AnyMarked() const;
   bool MarkedAt(std::int32_t index) const {
-    return static_cast<std::size_t>(index) < Marked.size() &&
-           Marked[static_cast<std::size_t>(index)];
+    return static_cast<std::size_t>(index) < marked_.size() &&
+           marked_[static_cast<std::size_t>(index)];
   }
   // Reads `count` whole records from record `first` on into `records`.
   void ReadRecords(std::int32_t first, std::int32_t count, unsigned char* records) const;
+  // Puts the new names of the renamed records among records `first` to `first + count - 1`
+  // into `records`, as read from the DIR file.
+  void ApplyRenames(std::int32_t first, std::int32_t count, unsigned char* records) const;
 
-  const TArchivePair& Pair;
-  // Positions 0 to CommittedCount - 1 are the DIR file's records; the entries appended
+  const TArchivePair& pair_;
+  // Positions 0 to committedCount_ - 1 are the DIR file's records; the entries appended
   // since follow, which only memory holds until the next commit.
-  std::int32_t CommittedCount = 0;
-  std::vector<TArchiveEntry> Added;
+  std::int32_t committedCount_ = 0;
+  std::vector<TDirRecord> added_;
   // The set of positions marked for the next commit, one flag per position up to the
   // highest marked.
-  std::vector<bool> Marked;
+  std::vector<bool> marked_;
+  // The new names of DIR file records renamed since the last commit, by position: few, so
+  // the records themselves stay in the file.
+  std::map<std::int32_t, TStoredName> renamed_;
 };
 
 template <typename Visit>
 void TArchiveTable::ForEachEntry(Visit&& visit) const {
   std::vector<unsigned char> records(
-      static_cast<std::size_t>(std::min(CommittedCount, kRecordsPerRead)) * DirRecordSize);
+      static_cast<std::size_t>(std::min(committedCount_, kRecordsPerRead)) * DirRecordSize);
   TArchiveEntry entry;
-  for (std::int32_t first = 0; first < CommittedCount;) {
-    const std::int32_t batch = std::min(CommittedCount - first, kRecordsPerRead);
+  for (std::int32_t first = 0; first < committedCount_;) {
+    const std::int32_t batch = std::min(committedCount_ - first, kRecordsPerRead);
     ReadRecords(first, batch, records.data());
+    ApplyRenames(first, batch, records.data());
     for (std::int32_t i = 0; i < batch; ++i) {
       DecodeRecord(records.data() + static_cast<std::size_t>(i) * DirRecordSize, entry);
       entry.Index = first + i;
@@ -108,9 +134,9 @@ void TArchiveTable::ForEachEntry(Visit&& visit) const {
     }
     first += batch;
   }
-  for (std::size_t i = 0; i < Added.size(); ++i) {
-    entry = Added[i];
-    entry.Index = CommittedCount + static_cast<std::int32_t>(i);
+  for (std::size_t i = 0; i < added_.size(); ++i) {
+    static_cast<TDirRecord&>(entry) = added_[i];
+    entry.Index = committedCount_ + static_cast<std::int32_t>(i);
     entry.Deleted = MarkedAt(entry.Index) ? 1 : 0;
     visit(static_cast<const TArchiveEntry&>(entry));
   }

@@ -1,30 +1,85 @@
 #include "VyxArchive.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Exceptions.h"
+
 namespace archive {
 
-TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& FileName, TArchiveAccess access)
-    : OpenedImgPath(FileName), Pair(system, FileName, access), Table(Pair) {}
+namespace {
+
+constexpr std::int64_t kMaxSectorCount = std::numeric_limits<std::uint32_t>::max();
+
+std::int64_t SectorsFor(std::int64_t bytes) {
+  return (bytes + SectorSize - 1) / SectorSize;
+}
+
+}  // namespace
+
+TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& fileName, TArchiveAccess access)
+    : openedImgPath_(fileName), pair_(system, fileName, access), table_(pair_) {}
 
 TVYX3Archive::~TVYX3Archive() {
   // Data appended for entries that never reached the DIR file is cut off again.
-  if (Table.HasAppended())
-    Pair.DropUncommittedData();
+  if (table_.HasAppended())
+    pair_.DropUncommittedData();
+}
+
+std::int64_t TVYX3Archive::ImgSectorCount() const {
+  return SectorsFor(pair_.Img().Size());
 }
 
 void TVYX3Archive::ExtractEntry(const TArchiveEntry& entry, os::TFileStream& target) {
   if (entry.Size == 0)
     return;
-  os::TFileStream& img = Pair.Img();
+  os::TFileStream& img = pair_.Img();
   img.Seek(SectorsToBytes(entry.Offset));
   target.CopyFrom(img, SectorsToBytes(entry.Size));
 }
 
-std::vector<TArchiveEntry> TVYX3Archive::FindByName(std::string_view requested) const {
-  return Table.Find({{TLookup::TKind::Name, requested}}).front();
+void TVYX3Archive::AddEntry(const std::string& name, os::TFileStream& source) {
+  // Check: the entry must fit the format, and the table must have room for it.
+  os::TFileStream& img = pair_.Img();
+  const std::int64_t sourceLength = source.Size() - source.Position();
+  const std::int64_t sectors = SectorsFor(sourceLength);
+  const std::int64_t oldImgLength = img.Size();
+  // An IMG file that does not end on a sector boundary gets the new data at the next one,
+  // so every byte already in the file stays as it is.
+  const std::int64_t offset = SectorsFor(oldImgLength);
+  if (sectors > kMaxSectorCount || offset > kMaxSectorCount)
+    os::RaiseFailure(os::TErrorKind::TooLarge,
+                     "Entry does not fit the archive format: \"" + name + "\"");
+  if (table_.EntryCount() == std::numeric_limits<std::int32_t>::max())
+    os::RaiseFailure(os::TErrorKind::OutOfMemory, "Directory is full");
+  TDirRecord record;
+  record.Offset = static_cast<std::uint32_t>(offset);
+  record.Size = static_cast<std::uint32_t>(sectors);
+  std::memcpy(record.Name, name.data(), std::min<std::size_t>(name.size(), NameLength));
+  table_.ReserveAppend();
+
+  // Write the data, padded to whole sectors; undo on failure.
+  if (sectors > 0) {
+    try {
+      img.SetSize((offset + sectors) * SectorSize);
+      img.Seek(offset * SectorSize);
+      img.CopyFrom(source, sourceLength);
+    } catch (const os::Exception&) {
+      pair_.CutImgBackTo(oldImgLength);
+      throw;
+    }
+  }
+  table_.Append(record);
 }
 
-std::int64_t TVYX3Archive::ImgSectorCount() const {
-  return (Pair.Img().Size() + SectorSize - 1) / SectorSize;
+void TVYX3Archive::PurgeDeleted() {
+  const bool remainder = pair_.Dir().Size() % DirRecordSize != 0;
+  if (!table_.Changed() && !remainder)
+    return;
+  std::int32_t written = 0;
+  pair_.CommitTable([&](os::TFileStream& next) { written = table_.WriteUnmarked(next); },
+                    [&] { table_.Committed(written); });
 }
 
 }  // namespace archive

@@ -326,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t entries = 0;
   try {
     archive::TVYX3Archive archive(os::PlatformSystem(), imgPath, archive::TArchiveAccess::Write);
-    entries = static_cast<std::size_t>(archive.EntryCount());
+    entries = static_cast<std::size_t>(archive.Table().EntryCount());
     reopened = true;
   } catch (...) {
   }

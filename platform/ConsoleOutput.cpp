@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "Exceptions.h"
-#include "Interrupts.h"
 #include "LineEnd.h"
 #include "NameText.h"
 #include "TextOutput.h"
@@ -16,11 +15,7 @@ void TConsoleOutput::WriteOut(const char* data, std::size_t count) {
   const os::TStatus status = system_.WriteStdout(data, count);
   if (status.Ok())
     return;
-  if (os::IsInterruption(status))
-    throw EInterrupted(status);
-  if (os::IsClosedPipe(status))
-    throw EOutputClosed(status.Message(), status);
-  throw EInOutError(status.Message(), status);
+  RaiseFailure(status);
 }
 
 void TConsoleOutput::Append(const char* data, std::size_t count) {

@@ -44,6 +44,7 @@ KESTOVAR_EXCEPTION_CLASS(EOSError);
 KESTOVAR_EXCEPTION_CLASS(EListError);  // a table position out of range
 KESTOVAR_EXCEPTION_CLASS(EOutOfMemory);
 KESTOVAR_EXCEPTION_CLASS(EInOutError);  // standard output cannot be written
+KESTOVAR_EXCEPTION_CLASS(ERangeError);  // a value the archive format cannot hold
 
 #undef KESTOVAR_EXCEPTION_CLASS
 
@@ -63,9 +64,12 @@ class EInterrupted : public Exception {
   const char* ClassName() const override { return "EInterrupted"; }
 };
 
-// Raises the failure of a system operation as the class its operation stands for, in the
-// table above. Every failure of a file operation goes through here; the status already
-// names the file.
-[[noreturn]] void RaiseFailure(const os::TStatus& cause);
+// The one place that turns a failure into the class that stands for it: the kind where
+// the kind has a class of its own (an interrupt, a closed pipe, the tool's own limits),
+// else the operation that failed. Every failure of a file operation goes through here; the
+// status already names the file.
+[[noreturn]] void RaiseFailure(const TStatus& cause);
+// A failure that no system call reported: one of the tool's own limits, or a refusal.
+[[noreturn]] void RaiseFailure(TErrorKind kind, std::string message);
 
 }  // namespace os

@@ -4,6 +4,16 @@
 
 namespace os {
 
+namespace {
+
+// A file shorter than what its reader was told to find in it.
+TStatus EndsEarly(const std::string& fileName) {
+  return TStatus(TOperation::Read, fileName, "The file ends before the data asked for", 0,
+                 TErrorKind::Other);
+}
+
+}  // namespace
+
 TFileStream::TFileStream(os::TSystem& system, const std::string& path, TMode mode)
     : system_(system), fileName_(path) {
   os::TAccess access = os::TAccess::OpenExclusive;
@@ -51,7 +61,7 @@ void TFileStream::Close() {
 }
 
 os::TStatus TFileStream::OfThisFile(const os::TStatus& status) const {
-  return os::TStatus(status.Operation(), fileName_, status.Message(), status.Code());
+  return status.Of(fileName_);
 }
 
 std::int64_t TFileStream::Size() const {
@@ -69,7 +79,7 @@ void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
   if (!status.Ok())
     RaiseFailure(OfThisFile(status));
   if (done < count)
-    RaiseFailure(os::TStatus("read", fileName_, "The file ends before the data asked for", 0));
+    RaiseFailure(EndsEarly(fileName_));
 }
 
 void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
@@ -97,11 +107,10 @@ void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
   source.position_ += done;
   position_ += done;
   if (!status.Ok())
-    RaiseFailure(status.Operation() == "read" ? source.OfThisFile(status) : OfThisFile(status));
-  if (done < count) {
-    RaiseFailure(
-        os::TStatus("read", source.fileName_, "The file ends before the data asked for", 0));
-  }
+    RaiseFailure(status.Operation() == TOperation::Read ? source.OfThisFile(status)
+                                                        : OfThisFile(status));
+  if (done < count)
+    RaiseFailure(EndsEarly(source.fileName_));
 }
 
 void TFileStream::Sync() {

@@ -21,8 +21,7 @@ bool InterruptPending();
 bool InterruptArrived();
 
 // The failure of an operation that an interrupt stopped.
-TStatus InterruptedStatus(const char* operation, const std::string& path);
-bool IsInterruption(const TStatus& status);
+TStatus InterruptedStatus(TOperation operation, const std::string& path);
 
 // While one lives, InterruptPending is false: the steps between a commit point and the end
 // of its swap run to their end. They nest.

@@ -14,12 +14,8 @@ bool InterruptArrived() {
   return gInterruptSignal.load() != 0;
 }
 
-TStatus InterruptedStatus(const char* operation, const std::string& path) {
-  return TStatus(operation, path, "Interrupted", kInterruptedCode);
-}
-
-bool IsInterruption(const TStatus& status) {
-  return !status.Ok() && status.Code() == kInterruptedCode;
+TStatus InterruptedStatus(TOperation operation, const std::string& path) {
+  return TStatus(operation, path, "Interrupted", kInterruptedCode, TErrorKind::Interrupted);
 }
 
 TInterruptsDeferred::TInterruptsDeferred() {

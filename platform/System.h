@@ -117,12 +117,6 @@ class TSystem {
 // The system this process runs on.
 TSystem& PlatformSystem();
 
-// Whether a failed write to standard output found its reader gone: a pipe whose other end
-// was closed, as `| head` closes it (EPIPE on POSIX, where SIGPIPE is ignored so that the
-// write fails instead of killing the process; ERROR_NO_DATA or ERROR_BROKEN_PIPE on
-// Windows).
-bool IsClosedPipe(const TStatus& status);
-
 // Whether a file that this process holds open may be renamed, or have another renamed over
 // it: on POSIX, where the open file goes on living until it is closed; not on Windows, whose
 // exclusive opens forbid it.

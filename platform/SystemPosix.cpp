@@ -24,8 +24,37 @@ int LastError() {
   return errno != 0 ? errno : EIO;
 }
 
-TStatus Failure(const char* operation, const std::string& path, int error) {
-  return TStatus(operation, path, std::strerror(error), error);
+// What a caller may act on, of what errno says.
+TErrorKind KindOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return TErrorKind::NotFound;
+    case EWOULDBLOCK:
+      return TErrorKind::InUse;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return TErrorKind::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return TErrorKind::DiskFull;
+    case EEXIST:
+      return TErrorKind::Exists;
+    case EINVAL:
+    case EISDIR:
+    case ENAMETOOLONG:
+      return TErrorKind::Invalid;
+    case EPIPE:
+      return TErrorKind::OutputClosed;
+    default:
+      return TErrorKind::Other;
+  }
+}
+
+TStatus Failure(TOperation operation, const std::string& path, int error) {
+  return TStatus(operation, path, std::strerror(error), error, KindOf(error));
 }
 
 int Descriptor(THandle handle) {
@@ -80,11 +109,11 @@ int Lock(int fd, int how) {
 
 // The system's words for a lock that is taken ("Resource temporarily unavailable") do not
 // tell a user that another run holds the file.
-TStatus OpenFailure(const char* operation, const std::string& path, int error) {
+TStatus OpenFailure(TOperation operation, const std::string& path, int error) {
   if (error == EWOULDBLOCK)
-    return TStatus(operation, path, "File is in use by another process", error);
+    return TStatus(operation, path, "File is in use by another process", error, TErrorKind::InUse);
   if (error == kNotRegular)
-    return TStatus(operation, path, "Not a regular file", EINVAL);
+    return TStatus(operation, path, "Not a regular file", EINVAL, TErrorKind::Invalid);
   return Failure(operation, path, error);
 }
 
@@ -104,7 +133,7 @@ class TPosixSystem : public TSystem {
   TStatus Open(const std::string& path, TAccess access, THandle& handle) override {
     handle = kNoHandle;
     if (InterruptPending())
-      return InterruptedStatus("open", path);
+      return InterruptedStatus(TOperation::Open, path);
     int fd = -1;
     int error = 0;
     switch (access) {
@@ -137,8 +166,8 @@ class TPosixSystem : public TSystem {
     }
     if (error != 0)
       return OpenFailure(access == TAccess::CreateExclusive || access == TAccess::CreateNewFile
-                             ? "create"
-                             : "open",
+                             ? TOperation::Create
+                             : TOperation::Open,
                          path, error);
     handle = fd;
     return TStatus();
@@ -153,18 +182,18 @@ class TPosixSystem : public TSystem {
                  std::size_t& done) override {
     done = 0;
     if (InterruptPending())
-      return InterruptedStatus("read", "");
+      return InterruptedStatus(TOperation::Read, "");
     while (done < count) {
       const ssize_t n = ::pread(Descriptor(handle), static_cast<char*>(buffer) + done, count - done,
                                 static_cast<off_t>(position + done));
       if (n == 0)
         break;
       if (InterruptPending())
-        return InterruptedStatus("read", "");
+        return InterruptedStatus(TOperation::Read, "");
       if (n < 0 && errno == EINTR)
         continue;
       if (n < 0)
-        return Failure("read", "", LastError());
+        return Failure(TOperation::Read, "", LastError());
       done += static_cast<std::size_t>(n);
     }
     return TStatus();
@@ -175,13 +204,13 @@ class TPosixSystem : public TSystem {
     done = 0;
     while (done < count) {
       if (InterruptPending())
-        return InterruptedStatus("write", "");
+        return InterruptedStatus(TOperation::Write, "");
       const ssize_t n = ::pwrite(Descriptor(handle), static_cast<const char*>(buffer) + done,
                                  count - done, static_cast<off_t>(position + done));
       if (n < 0 && errno == EINTR)
         continue;
       if (n <= 0)
-        return Failure("write", "", n == 0 ? ENOSPC : LastError());
+        return Failure(TOperation::Write, "", n == 0 ? ENOSPC : LastError());
       done += static_cast<std::size_t>(n);
     }
     return TStatus();
@@ -190,7 +219,7 @@ class TPosixSystem : public TSystem {
   TStatus GetSize(THandle handle, std::int64_t& size) override {
     struct stat st;
     if (::fstat(Descriptor(handle), &st) != 0)
-      return Failure("read the length of", "", LastError());
+      return Failure(TOperation::ReadLength, "", LastError());
     size = st.st_size;
     return TStatus();
   }
@@ -198,17 +227,17 @@ class TPosixSystem : public TSystem {
   TStatus SetSize(THandle handle, std::int64_t size) override {
     while (::ftruncate(Descriptor(handle), static_cast<off_t>(size)) != 0) {
       if (errno != EINTR)
-        return Failure("change the length of", "", LastError());
+        return Failure(TOperation::ChangeLength, "", LastError());
     }
     return TStatus();
   }
 
   TStatus Sync(THandle handle) override {
     if (InterruptPending())
-      return InterruptedStatus("sync", "");
+      return InterruptedStatus(TOperation::Sync, "");
     while (::fsync(Descriptor(handle)) != 0) {
       if (errno != EINTR)
-        return Failure("sync", "", LastError());
+        return Failure(TOperation::Sync, "", LastError());
     }
     return TStatus();
   }
@@ -223,7 +252,7 @@ class TPosixSystem : public TSystem {
     constexpr std::int64_t kPiece = std::int64_t{64} << 20;
     while (done < count) {
       if (InterruptPending())
-        return InterruptedStatus("write", "");
+        return InterruptedStatus(TOperation::Write, "");
       loff_t in = sourcePosition + done, out = targetPosition + done;
       const ssize_t n =
           ::copy_file_range(Descriptor(source), &in, Descriptor(target), &out,
@@ -247,7 +276,7 @@ class TPosixSystem : public TSystem {
   TStatus IdentityOf(THandle handle, TFileIdentity& identity) override {
     struct stat st;
     if (::fstat(Descriptor(handle), &st) != 0)
-      return Failure("identify", "", LastError());
+      return Failure(TOperation::Identify, "", LastError());
     identity = IdentityIn(st);
     return TStatus();
   }
@@ -271,10 +300,10 @@ class TPosixSystem : public TSystem {
     names.clear();
     const std::string folder = directory.empty() ? "." : directory;
     if (InterruptPending())
-      return InterruptedStatus("list", folder);
+      return InterruptedStatus(TOperation::List, folder);
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr)
-      return Failure("list", folder, LastError());
+      return Failure(TOperation::List, folder, LastError());
     while (const dirent* item = ::readdir(listing)) {
       const std::string name = item->d_name;
       struct stat st;
@@ -311,7 +340,7 @@ class TPosixSystem : public TSystem {
     if (::lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR)
         return TStatus();
-      return Failure("inspect", path, LastError());
+      return Failure(TOperation::Inspect, path, LastError());
     }
     facts.Exists = true;
     facts.IsLink = S_ISLNK(st.st_mode);
@@ -321,13 +350,13 @@ class TPosixSystem : public TSystem {
       // A link that leads nowhere, or round in a loop, still stands at the path.
       if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
-          return Failure("inspect", path, LastError());
+          return Failure(TOperation::Inspect, path, LastError());
         facts.Dangling = true;
         return TStatus();
       }
       char* real = ::realpath(path.c_str(), nullptr);
       if (real == nullptr)
-        return Failure("resolve", path, LastError());
+        return Failure(TOperation::Resolve, path, LastError());
       facts.RealPath = real;
       ::free(real);
     }
@@ -358,7 +387,7 @@ class TPosixSystem : public TSystem {
     for (int attempt = 0; attempt < 100; ++attempt) {
       path = TemporaryFileName(directory, static_cast<std::uint64_t>(::getpid()));
       status = Open(path, TAccess::CreateNewFile, handle);
-      if (status.Ok() || status.Code() != EEXIST)
+      if (status.Ok() || status.Kind() != TErrorKind::Exists)
         break;
     }
     return status;
@@ -366,15 +395,15 @@ class TPosixSystem : public TSystem {
 
   TStatus Rename(const std::string& from, const std::string& to) override {
     if (InterruptPending())
-      return InterruptedStatus("replace", to);
+      return InterruptedStatus(TOperation::Replace, to);
     if (::rename(from.c_str(), to.c_str()) != 0)
-      return Failure("replace", to, LastError());
+      return Failure(TOperation::Replace, to, LastError());
     return TStatus();
   }
 
   TStatus Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0)
-      return Failure("remove", path, LastError());
+      return Failure(TOperation::Remove, path, LastError());
     return TStatus();
   }
 
@@ -382,10 +411,10 @@ class TPosixSystem : public TSystem {
     const std::string folder = FolderOf(path);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-      return Failure("open the folder", folder, LastError());
+      return Failure(TOperation::OpenFolder, folder, LastError());
     TStatus status = Sync(fd);
     ::close(fd);
-    return status.Ok() ? status : Failure("sync the folder", folder, status.Code());
+    return status.Ok() ? status : Failure(TOperation::SyncFolder, folder, status.Code());
   }
 
   bool StdoutIsConsole() override {
@@ -395,7 +424,7 @@ class TPosixSystem : public TSystem {
   TStatus WriteStdout(const char* data, std::size_t count) override {
     while (count > 0) {
       if (InterruptPending())
-        return InterruptedStatus("write", "standard output");
+        return InterruptedStatus(TOperation::WriteOutput, "standard output");
       const ssize_t n = ::write(STDOUT_FILENO, data, count);
       if (n < 0 && errno == EINTR)
         continue;
@@ -447,7 +476,7 @@ class TPosixSystem : public TSystem {
         message = "I/O error " + std::to_string(error);
         break;
     }
-    return TStatus("write", "standard output", message, error);
+    return TStatus(TOperation::WriteOutput, "standard output", message, error, KindOf(error));
   }
 };
 
@@ -456,10 +485,6 @@ class TPosixSystem : public TSystem {
 TSystem& PlatformSystem() {
   static TPosixSystem system;
   return system;
-}
-
-bool IsClosedPipe(const TStatus& status) {
-  return status.Code() == EPIPE;
 }
 
 bool ReplacesOpenFiles() {

@@ -15,7 +15,7 @@ TStatus CopyThroughBuffer(TSystem& system, THandle source, std::int64_t sourcePo
   std::unique_ptr<char[]> buffer(new char[kBuffer]);
   while (done < count) {
     if (InterruptPending())
-      return InterruptedStatus("write", "");
+      return InterruptedStatus(TOperation::Write, "");
     const std::size_t piece =
         static_cast<std::size_t>(std::min<std::int64_t>(count - done, kBuffer));
     std::size_t read = 0;

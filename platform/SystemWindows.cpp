@@ -48,12 +48,44 @@ std::string SystemMessage(int error) {
   return message.empty() ? "System error " + std::to_string(error) : message;
 }
 
-TStatus Failure(const char* operation, const std::string& path, int error) {
+// What a caller may act on, of what the system's error code says.
+TErrorKind KindOf(int error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+      return TErrorKind::NotFound;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return TErrorKind::InUse;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return TErrorKind::AccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return TErrorKind::DiskFull;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return TErrorKind::Exists;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return TErrorKind::Invalid;
+    case ERROR_NO_DATA:
+    case ERROR_BROKEN_PIPE:
+      return TErrorKind::OutputClosed;
+    default:
+      return TErrorKind::Other;
+  }
+}
+
+TStatus Failure(TOperation operation, const std::string& path, int error) {
   // What a held pair gives every other run; the system's words ("Sharing violation" under
   // some versions) do not tell a user that another run holds the file.
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-    return TStatus(operation, path, "File is in use by another process", error);
-  return TStatus(operation, path, SystemMessage(error), error);
+    return TStatus(operation, path, "File is in use by another process", error, TErrorKind::InUse);
+  return TStatus(operation, path, SystemMessage(error), error, KindOf(error));
 }
 
 TFileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -109,7 +141,7 @@ class TWindowsSystem : public TSystem {
   TStatus Open(const std::string& path, TAccess access, THandle& handle) override {
     handle = kNoHandle;
     if (InterruptPending())
-      return InterruptedStatus("open", path);
+      return InterruptedStatus(TOperation::Open, path);
     DWORD desired = GENERIC_READ | GENERIC_WRITE;
     DWORD share = 0;  // an archive's pair is held with no sharing: that is its lock
     DWORD disposition = OPEN_EXISTING;
@@ -133,7 +165,7 @@ class TWindowsSystem : public TSystem {
         share = FILE_SHARE_READ | FILE_SHARE_WRITE;
         break;
     }
-    const char* operation = disposition == CREATE_NEW ? "create" : "open";
+    const TOperation operation = disposition == CREATE_NEW ? TOperation::Create : TOperation::Open;
     HANDLE file = ::CreateFileW(SystemPath(path).c_str(), desired, share, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -157,17 +189,17 @@ class TWindowsSystem : public TSystem {
     done = 0;
     HANDLE file = ToHandle(handle);
     if (!Seek(file, position))
-      return Failure("read", "", LastError());
+      return Failure(TOperation::Read, "", LastError());
     while (done < count) {
       if (InterruptPending())
-        return InterruptedStatus("read", "");
+        return InterruptedStatus(TOperation::Read, "");
       const DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxPiece));
       DWORD n = 0;
       if (!::ReadFile(file, static_cast<char*>(buffer) + done, piece, &n, nullptr)) {
         const int error = LastError();
         if (error == ERROR_HANDLE_EOF)
           break;
-        return Failure("read", "", error);
+        return Failure(TOperation::Read, "", error);
       }
       if (n == 0)
         break;
@@ -181,16 +213,16 @@ class TWindowsSystem : public TSystem {
     done = 0;
     HANDLE file = ToHandle(handle);
     if (!Seek(file, position))
-      return Failure("write", "", LastError());
+      return Failure(TOperation::Write, "", LastError());
     while (done < count) {
       if (InterruptPending())
-        return InterruptedStatus("write", "");
+        return InterruptedStatus(TOperation::Write, "");
       const DWORD piece = static_cast<DWORD>(std::min(count - done, kMaxPiece));
       DWORD n = 0;
       if (!::WriteFile(file, static_cast<const char*>(buffer) + done, piece, &n, nullptr))
-        return Failure("write", "", LastError());
+        return Failure(TOperation::Write, "", LastError());
       if (n == 0)
-        return Failure("write", "", ERROR_DISK_FULL);
+        return Failure(TOperation::Write, "", ERROR_DISK_FULL);
       done += n;
     }
     return TStatus();
@@ -199,7 +231,7 @@ class TWindowsSystem : public TSystem {
   TStatus GetSize(THandle handle, std::int64_t& size) override {
     LARGE_INTEGER length;
     if (!::GetFileSizeEx(ToHandle(handle), &length))
-      return Failure("read the length of", "", LastError());
+      return Failure(TOperation::ReadLength, "", LastError());
     size = length.QuadPart;
     return TStatus();
   }
@@ -207,15 +239,15 @@ class TWindowsSystem : public TSystem {
   TStatus SetSize(THandle handle, std::int64_t size) override {
     HANDLE file = ToHandle(handle);
     if (!Seek(file, size) || !::SetEndOfFile(file))
-      return Failure("change the length of", "", LastError());
+      return Failure(TOperation::ChangeLength, "", LastError());
     return TStatus();
   }
 
   TStatus Sync(THandle handle) override {
     if (InterruptPending())
-      return InterruptedStatus("sync", "");
+      return InterruptedStatus(TOperation::Sync, "");
     if (!::FlushFileBuffers(ToHandle(handle)))
-      return Failure("sync", "", LastError());
+      return Failure(TOperation::Sync, "", LastError());
     return TStatus();
   }
 
@@ -228,7 +260,7 @@ class TWindowsSystem : public TSystem {
   TStatus IdentityOf(THandle handle, TFileIdentity& identity) override {
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(ToHandle(handle), &info))
-      return Failure("identify", "", LastError());
+      return Failure(TOperation::Identify, "", LastError());
     identity = IdentityIn(info);
     return TStatus();
   }
@@ -250,7 +282,7 @@ class TWindowsSystem : public TSystem {
   TStatus ListFiles(const std::string& directory, std::vector<std::string>& names) override {
     names.clear();
     if (InterruptPending())
-      return InterruptedStatus("list", directory);
+      return InterruptedStatus(TOperation::List, directory);
     std::wstring pattern = SystemPath(directory.empty() ? "." : directory);
     if (pattern.empty() || (pattern.back() != L'\\' && pattern.back() != L'/'))
       pattern += L'\\';
@@ -259,7 +291,7 @@ class TWindowsSystem : public TSystem {
     HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                        FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
-      return Failure("list", directory, LastError());
+      return Failure(TOperation::List, directory, LastError());
     do {
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         names.push_back(TextFromUtf16(found.cFileName));
@@ -280,7 +312,7 @@ class TWindowsSystem : public TSystem {
       const int error = LastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         return TStatus();
-      return Failure("inspect", path, error);
+      return Failure(TOperation::Inspect, path, error);
     }
     facts.Exists = true;
     // A symbolic link, a junction or any other reparse point: whatever it leads to, the name
@@ -289,7 +321,7 @@ class TWindowsSystem : public TSystem {
     facts.RealPath = path;
     BY_HANDLE_FILE_INFORMATION info;
     if (const int error = DescribeFile(name, FILE_FLAG_OPEN_REPARSE_POINT, info); error != 0)
-      return Failure("inspect", path, error);
+      return Failure(TOperation::Inspect, path, error);
     facts.OwnIdentity = IdentityIn(info);
     if (facts.IsLink) {
       const int error = DescribeFile(name, 0, info);
@@ -299,7 +331,7 @@ class TWindowsSystem : public TSystem {
         return TStatus();
       }
       if (error != 0)
-        return Failure("inspect", path, error);
+        return Failure(TOperation::Inspect, path, error);
     }
     facts.IsRegular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     facts.ReadOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -330,8 +362,7 @@ class TWindowsSystem : public TSystem {
     for (int attempt = 0; attempt < 100; ++attempt) {
       path = TemporaryFileName(directory, ::GetCurrentProcessId());
       status = Open(path, TAccess::CreateNewFile, handle);
-      if (status.Ok() ||
-          (status.Code() != ERROR_FILE_EXISTS && status.Code() != ERROR_ALREADY_EXISTS))
+      if (status.Ok() || status.Kind() != TErrorKind::Exists)
         break;
     }
     return status;
@@ -339,16 +370,16 @@ class TWindowsSystem : public TSystem {
 
   TStatus Rename(const std::string& from, const std::string& to) override {
     if (InterruptPending())
-      return InterruptedStatus("replace", to);
+      return InterruptedStatus(TOperation::Replace, to);
     if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return Failure("replace", to, LastError());
+      return Failure(TOperation::Replace, to, LastError());
     return TStatus();
   }
 
   TStatus Remove(const std::string& path) override {
     if (!::DeleteFileW(SystemPath(path).c_str()))
-      return Failure("remove", path, LastError());
+      return Failure(TOperation::Remove, path, LastError());
     return TStatus();
   }
 
@@ -369,10 +400,11 @@ class TWindowsSystem : public TSystem {
   // a CR LF. Report lines reach a console whole, so no character is ever cut in two.
   TStatus WriteStdout(const char* data, std::size_t count) override {
     if (InterruptPending())
-      return InterruptedStatus("write", "standard output");
+      return InterruptedStatus(TOperation::WriteOutput, "standard output");
     HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
     if (handle == nullptr)
-      return TStatus("write", "standard output", "I/O error 105", ERROR_INVALID_HANDLE);
+      return TStatus(TOperation::WriteOutput, "standard output", "I/O error 105",
+                     ERROR_INVALID_HANDLE, TErrorKind::Other);
     if (StdoutIsConsole()) {
       const std::wstring wide = Utf16FromText(std::string_view(data, count));
       DWORD done = 0;
@@ -387,7 +419,8 @@ class TWindowsSystem : public TSystem {
       if (!::WriteFile(handle, data, piece, &done, nullptr))
         return OutputFailure(LastError());
       if (done < piece)
-        return TStatus("write", "standard output", "Disk full", ERROR_DISK_FULL);
+        return TStatus(TOperation::WriteOutput, "standard output", "Disk full", ERROR_DISK_FULL,
+                       TErrorKind::DiskFull);
       data += done;
       count -= done;
     }
@@ -454,7 +487,7 @@ class TWindowsSystem : public TSystem {
         message = "I/O error " + std::to_string(error);
         break;
     }
-    return TStatus("write", "standard output", message, error);
+    return TStatus(TOperation::WriteOutput, "standard output", message, error, KindOf(error));
   }
 };
 
@@ -463,10 +496,6 @@ class TWindowsSystem : public TSystem {
 TSystem& PlatformSystem() {
   static TWindowsSystem system;
   return system;
-}
-
-bool IsClosedPipe(const TStatus& status) {
-  return status.Code() == ERROR_NO_DATA || status.Code() == ERROR_BROKEN_PIPE;
 }
 
 bool ReplacesOpenFiles() {

@@ -1,6 +1,7 @@
 // Appending, marking and purging entries, and an append that fails, both in the archive
 // object and through the add command.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -31,7 +32,7 @@ TEST_F(ArchiveEditsTest, AppendsDataInWholeZeroPaddedSectors) {
       auto archive = Open();
       archive->AddEntry("new.bin", *Source(data));
       archive->PurgeDeleted();
-      ASSERT_EQ(archive->EntryCount(), 2);
+      ASSERT_EQ(archive->Table().EntryCount(), 2);
       archive::TArchiveEntry entry = EntryAt(*archive, 1);
       EXPECT_EQ(entry.Offset, 5u);
       EXPECT_EQ(entry.Size, c.sectors);
@@ -90,7 +91,7 @@ TEST_F(ArchiveEditsTest, AppendsToADirWithARemainderWhereTheLoaderLooks) {
     archive->PurgeDeleted();
   }
   EXPECT_TRUE(test::SameBytes(Dir(), records + test::Record(0, 0, "c")));
-  EXPECT_EQ(Open()->EntryCount(), 3);
+  EXPECT_EQ(Open()->Table().EntryCount(), 3);
 }
 
 TEST_F(ArchiveEditsTest, AddingTheArchiveOwnFilesStoresTheirBytesBeforeTheStep) {
@@ -155,10 +156,10 @@ TEST_P(FailedAppendTest, LeavesTheArchiveAsItWas) {
       EXPECT_THROW(archive->AddEntry("file.txt", *source), os::Exception);
       EXPECT_TRUE(system_.Fired());
       system_.Disarm();
-      EXPECT_EQ(archive->EntryCount(), 2);
+      EXPECT_EQ(archive->Table().EntryCount(), 2);
       // The archive stays usable.
       archive->AddEntry("later", *Source("x"));
-      EXPECT_EQ(archive->EntryCount(), 3);
+      EXPECT_EQ(archive->Table().EntryCount(), 3);
       archive->PurgeDeleted();
       // Where share modes exist the files can be read only once the archive lets go; the
       // later entry then stands where the failed one would have: the next whole sector of
@@ -208,7 +209,7 @@ TEST_F(ArchiveEditsTest, RefusesEntriesBeyondWhatTheFormatCanDescribe) {
   if (error)
     GTEST_SKIP() << "no sparse files this large here: " << error.message();
   auto archive = Open();
-  EXPECT_THROW(archive->AddEntry("x", *Source("x")), os::EOSError);
+  EXPECT_THROW(archive->AddEntry("x", *Source("x")), os::ERangeError);
   EXPECT_EQ(std::filesystem::file_size(ImgPath()), (std::uintmax_t{1} << 32) * 2048 + 1);
   EXPECT_TRUE(test::SameBytes(Dir(), ""));
 }
@@ -241,7 +242,7 @@ TEST_F(ArchiveEditsTest, PurgeKeepsSurvivingRecordsByteForByte) {
       for (std::int32_t i : t.marked)
         archive->MarkDeleted(i);
       archive->PurgeDeleted();
-      for (std::int32_t i = 0; i < archive->EntryCount(); ++i)
+      for (std::int32_t i = 0; i < archive->Table().EntryCount(); ++i)
         EXPECT_EQ(EntryAt(*archive, i).Index, i);
     }
     EXPECT_TRUE(test::SameBytes(Dir(), t.expected));
@@ -293,11 +294,12 @@ TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
     // The table is checked while the pair is held; the file once it is let go, since a
     // held pair cannot be read on every platform.
     auto tableIs = [&](const archive::TVYX3Archive& archive) {
-      ASSERT_EQ(archive.EntryCount(), static_cast<std::int32_t>(expected.size()));
+      ASSERT_EQ(archive.Table().EntryCount(), static_cast<std::int32_t>(expected.size()));
       std::vector<archive::TArchiveEntry> passed;
-      archive.ForEachEntry([&](const archive::TArchiveEntry& entry) { passed.push_back(entry); });
+      archive.Table().ForEachEntry(
+          [&](const archive::TArchiveEntry& entry) { passed.push_back(entry); });
       ASSERT_EQ(passed.size(), expected.size());
-      for (std::int32_t i = 0; i < archive.EntryCount(); ++i) {
+      for (std::int32_t i = 0; i < archive.Table().EntryCount(); ++i) {
         const archive::TArchiveEntry entry = EntryAt(archive, i);
         const std::string name = expected[static_cast<std::size_t>(i)].substr(8);
         EXPECT_EQ(entry.Index, i);
@@ -322,7 +324,7 @@ TEST_F(ArchiveEditsTest, RepeatedPurgesAndAppendsKeepTableAndFileInStep) {
     archive->AddEntry("added", *Source(""));
     expected.push_back(test::Record(0, 0, "added"));
     for (std::int32_t i : c.second) {
-      if (i < archive->EntryCount())
+      if (i < archive->Table().EntryCount())
         archive->MarkDeleted(i);
     }
     archive->PurgeDeleted();
@@ -343,12 +345,12 @@ TEST_F(ArchiveEditsTest, MarkedEntriesCountUntilPurged) {
   MakePair("", test::Record(0, 0, "a") + test::Record(0, 0, "b"));
   auto archive = Open();
   archive->MarkDeleted(0);
-  EXPECT_EQ(archive->EntryCount(), 2);
+  EXPECT_EQ(archive->Table().EntryCount(), 2);
   EXPECT_EQ(EntryAt(*archive, 0).Deleted, 1);
   archive->AddEntry("c", *Source(""));
   EXPECT_EQ(EntryAt(*archive, 2).Index, 2);
   archive->PurgeDeleted();
-  ASSERT_EQ(archive->EntryCount(), 2);
+  ASSERT_EQ(archive->Table().EntryCount(), 2);
   EXPECT_EQ(EntryAt(*archive, 0).Index, 0);
   EXPECT_EQ(EntryAt(*archive, 1).Index, 1);
   archive.reset();
@@ -371,6 +373,61 @@ TEST_F(ArchiveEditsTest, ClosingBeforeTheCommitCutsOffTheAppendedData) {
     EXPECT_TRUE(test::SameBytes(Img(), img));
     EXPECT_TRUE(test::SameBytes(Dir(), dir));
   }
+}
+
+// A new name reaches the DIR file in the commit that writes the table, for records the DIR
+// file holds (in either of two copy batches) and for one appended since, zero-padded over
+// a longer old name, without a byte of the IMG file moving; a renamed record that is also
+// marked is dropped. The table reads the new names before the commit.
+TEST_F(ArchiveEditsTest, RenamedRecordsReachTheDirFileInTheCommit) {
+  const std::int32_t count = archive::TArchiveTable::kRecordsPerCommitCopy + 3;
+  auto nameOf = [](std::int32_t i) { return "entry-with-long-name-" + std::to_string(i); };
+  std::string dir;
+  for (std::int32_t i = 0; i < count; ++i)
+    dir += test::Record(static_cast<std::uint32_t>(i % 4), 1, nameOf(i));
+  const std::string img = test::Pattern(4 * 2048, 3);
+  MakePair(img, dir);
+  {
+    archive::TArchivePair pair(system_, ImgPath(), archive::TArchiveAccess::Write);
+    archive::TArchiveTable table(pair);
+    archive::TDirRecord appended;
+    appended.Offset = 2;
+    appended.Size = 1;
+    std::memcpy(appended.Name, "appended", 8);
+    table.Append(appended);
+    table.Rename(0, "x");
+    table.Rename(0, "a");
+    table.Rename(5, "gone.bin");
+    table.Mark(5);
+    table.Rename(count - 1, "exactly-twenty-four-byte");
+    table.Rename(count, "tail.bin");
+    EXPECT_EQ(NameOf(table.Entry(0)), std::string("a") + std::string(23, '\0'));
+    const auto found = table.Find({{archive::TLookup::TKind::Name, "a"},
+                                   {archive::TLookup::TKind::Name, nameOf(0)},
+                                   {archive::TLookup::TKind::Name, "tail.bin"}});
+    ASSERT_EQ(found[0].size(), 1u);
+    EXPECT_EQ(found[0][0].Index, 0);
+    EXPECT_TRUE(found[1].empty());
+    ASSERT_EQ(found[2].size(), 1u);
+    EXPECT_EQ(found[2][0].Index, count);
+    std::int32_t written = 0;
+    pair.CommitTable([&](os::TFileStream& next) { written = table.WriteUnmarked(next); },
+                     [&] { table.Committed(written); });
+    EXPECT_EQ(NameOf(table.Entry(0)), std::string("a") + std::string(23, '\0'));
+  }
+  std::string expected;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(i % 4);
+    if (i == 0)
+      expected += test::Record(offset, 1, "a");
+    else if (i == count - 1)
+      expected += test::Record(offset, 1, "exactly-twenty-four-byte");
+    else if (i != 5)
+      expected += test::Record(offset, 1, nameOf(i));
+  }
+  expected += test::Record(2, 1, "tail.bin");
+  EXPECT_TRUE(test::SameBytes(Dir(), expected));
+  EXPECT_TRUE(test::SameBytes(Img(), img));
 }
 
 // However a commit fails before the new DIR file takes the old one's place, the pair is as

@@ -18,7 +18,7 @@ TEST_F(ArchiveTest, LoadsWholeRecordsAndIgnoresTheRemainder) {
     dir.resize(c.dirBytes, 'x');
     MakePair(test::Pattern(100, 1), dir);
     auto archive = Open();
-    ASSERT_EQ(archive->EntryCount(), c.entries);
+    ASSERT_EQ(archive->Table().EntryCount(), c.entries);
     for (std::int32_t i = 0; i < c.entries; ++i) {
       archive::TArchiveEntry entry = EntryAt(*archive, i);
       EXPECT_EQ(entry.Index, i);
@@ -33,7 +33,7 @@ TEST_F(ArchiveTest, LoadsWholeRecordsAndIgnoresTheRemainder) {
   }
 }
 
-TEST_F(ArchiveTest, GetEntryHandsOutCopies) {
+TEST_F(ArchiveTest, TheTableHandsOutCopies) {
   MakePair("", test::Record(1, 2, "keep"));
   auto archive = Open();
   archive::TArchiveEntry copy = EntryAt(*archive, 0);
@@ -53,7 +53,7 @@ TEST_F(ArchiveTest, PositionsOutsideTheTableRaiseListErrors) {
   auto target = Target();
   archive::TArchiveEntry entry;
   for (std::int32_t index : {-1, 2, 1000}) {
-    EXPECT_THROW(archive->GetEntry(index, entry), os::EListError);
+    EXPECT_THROW(archive->Table().Entry(index), os::EListError);
     EXPECT_THROW(archive->MarkDeleted(index), os::EListError);
   }
   EXPECT_EQ(target->Size(), 0);
@@ -90,7 +90,7 @@ TEST_F(ArchiveTest, ExtractPastTheEndFailsWithAReadError) {
                                 img.substr(0, static_cast<std::size_t>(written))));
     std::filesystem::remove(dir_ / "target");
     // The archive stays usable and unchanged.
-    EXPECT_EQ(archive->EntryCount(), 2);
+    EXPECT_EQ(archive->Table().EntryCount(), 2);
     if (imgBytes >= 2048) {
       auto other = Target();
       archive->ExtractEntry(EntryAt(*archive, 1), *other);
@@ -143,7 +143,7 @@ TEST_F(ArchiveTest, CreateNewMakesBothFilesAndNeverTouchesExistingOnes) {
 
   {
     archive::TVYX3Archive fresh(system_, dir_ / "new.img", archive::TArchiveAccess::Create);
-    EXPECT_EQ(fresh.EntryCount(), 0);
+    EXPECT_EQ(fresh.Table().EntryCount(), 0);
     // Held from the start, like a pair that was opened.
     EXPECT_THROW(archive::TVYX3Archive(system_, dir_ / "new.img", archive::TArchiveAccess::Write),
                  os::EFOpenError);

@@ -24,6 +24,12 @@
 namespace {
 
 // The table positions of found entries, which each carry the record they were found by.
+// The entries that one name finds, as a lookup of that name alone.
+std::vector<archive::TArchiveEntry> FindByName(const archive::TVYX3Archive& archive,
+                                               std::string_view requested) {
+  return archive.Table().Find({{archive::TLookup::TKind::Name, requested}}).front();
+}
+
 std::vector<std::int32_t> IndexesOf(const std::vector<archive::TArchiveEntry>& entries) {
   std::vector<std::int32_t> indexes;
   for (const archive::TArchiveEntry& entry : entries)
@@ -111,7 +117,7 @@ TEST_P(FindByNameTest, ComparesTheRequestAsItWouldBeStored) {
                                          test::Record(0, 0, "after"));
   archive::TVYX3Archive archive(os::PlatformSystem(), dir_ / "pack.img",
                                 archive::TArchiveAccess::Write);
-  EXPECT_EQ(IndexesOf(archive.FindByName(c.requested)),
+  EXPECT_EQ(IndexesOf(FindByName(archive, c.requested)),
             c.matches ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
 }
 
@@ -190,11 +196,11 @@ TEST(FindByNamesTest, ManyNamesAtOnceFindWhatOneNameAtATimeFinds) {
   std::vector<archive::TLookup> lookups;
   for (std::string_view name : requested)
     lookups.push_back({archive::TLookup::TKind::Name, name});
-  const auto together = archive.Find(lookups);
+  const auto together = archive.Table().Find(lookups);
   ASSERT_EQ(together.size(), requested.size());
   for (std::size_t i = 0; i < requested.size(); ++i) {
     SCOPED_TRACE(std::string(requested[i]));
-    EXPECT_EQ(IndexesOf(together[i]), IndexesOf(archive.FindByName(requested[i])));
+    EXPECT_EQ(IndexesOf(together[i]), IndexesOf(FindByName(archive, requested[i])));
     // And both agree with the rule written out plainly.
     std::vector<std::int32_t> plain;
     for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -248,23 +254,23 @@ TEST(FindByNamesTest, MixedLookupsFindWhatEachFindsAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const auto together = archive.Find(c.lookups);
+    const auto together = archive.Table().Find(c.lookups);
     ASSERT_EQ(together.size(), c.lookups.size());
     for (std::size_t i = 0; i < c.lookups.size(); ++i) {
       SCOPED_TRACE(std::string(c.lookups[i].Text));
-      const std::vector<std::int32_t> alone = IndexesOf(archive.Find({c.lookups[i]}).front());
+      const std::vector<std::int32_t> alone =
+          IndexesOf(archive.Table().Find({c.lookups[i]}).front());
       EXPECT_EQ(IndexesOf(together[i]), alone);
       // Each entry carries its own record.
       for (const archive::TArchiveEntry& entry : together[i]) {
-        archive::TArchiveEntry stored;
-        archive.GetEntry(entry.Index, stored);
+        const archive::TArchiveEntry stored = archive.Table().Entry(entry.Index);
         EXPECT_EQ(std::string(entry.Name, archive::NameLength),
                   std::string(stored.Name, archive::NameLength));
       }
     }
   }
   // Against the fields written out: what the first case's lookups must find.
-  const auto found = archive.Find(cases[0].lookups);
+  const auto found = archive.Table().Find(cases[0].lookups);
   EXPECT_EQ(IndexesOf(found[0]), (std::vector<std::int32_t>{0, 1, 2, 4, 6}));
   EXPECT_EQ(IndexesOf(found[1]), (std::vector<std::int32_t>{1, 4, 6}));
   EXPECT_TRUE(found[2].empty());

@@ -43,6 +43,10 @@ bool IsPairFileAt(TCommandContext& context, const std::string& path) {
          context.Archive.IsPairFile(facts.Identity);
 }
 
+[[noreturn]] void RefuseAsSource(const std::string& path) {
+  os::RaiseFailure(os::TStatus(os::TOperation::Open, path, kPairFile, 0, os::TErrorKind::Invalid));
+}
+
 // Opens the source and appends it. The held pair is never a source: appending the IMG
 // file to itself, or the DIR file to the IMG file, is never what a user meant.
 void AddSource(TCommandContext& context, const std::string& path, const std::string& name) {
@@ -52,11 +56,11 @@ void AddSource(TCommandContext& context, const std::string& path, const std::str
                                                os::TFileStream::TMode::OpenReadShared);
   } catch (const os::Exception&) {
     if (IsPairFileAt(context, path))
-      os::RaiseFailure(os::TStatus("add", path, kPairFile, 0));
+      RefuseAsSource(path);
     throw;
   }
   if (context.Archive.IsPairFile(source->Identity()))
-    os::RaiseFailure(os::TStatus("add", path, kPairFile, 0));
+    RefuseAsSource(path);
   context.Archive.AddEntry(name, *source);
 }
 
@@ -101,7 +105,7 @@ void AddFile(TCommandContext& context, const std::string& path, bool exact, TAdd
     return;
   }
   run.AddedNames.push_back(name);
-  run.AddedAt.push_back(context.Archive.EntryCount() - 1);
+  run.AddedAt.push_back(context.Archive.Table().EntryCount() - 1);
   run.Lines.push_back({"SUCCESS: Added To Archive: " + shown, std::nullopt});
 }
 
@@ -127,7 +131,7 @@ void RunAddCommand(TCommandContext& context) {
     lookups.reserve(addedNames.size());
     for (const std::string& name : addedNames)
       lookups.push_back({archive::TLookup::TKind::Name, name});
-    const std::vector<std::vector<archive::TArchiveEntry>> found = archive.Find(lookups);
+    const std::vector<std::vector<archive::TArchiveEntry>> found = archive.Table().Find(lookups);
     for (std::size_t i = 0; i < found.size(); ++i) {
       for (const archive::TArchiveEntry& entry : found[i]) {
         if (entry.Index < addedAt[i])

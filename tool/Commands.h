@@ -50,7 +50,7 @@ std::optional<TFailureCause> GuardedStep(const std::string& subject, Step&& step
   } catch (const os::Exception& failure) {
     return CauseOf(failure, subject);
   } catch (const std::bad_alloc&) {
-    return TFailureCause{subject, "Out of memory"};
+    return TFailureCause{subject, "Out of memory", "Out of memory"};
   }
 }
 

@@ -30,7 +30,7 @@ void RunDeleteCommand(TCommandContext& context) {
   const TRequests requests = RequestedNames(context.Arguments, 2);
   const std::vector<TRequest>& requested = requests.Items;
   // An archive without entries is not touched at all, not even to drop a remainder.
-  const bool empty = archive.EntryCount() == 0;
+  const bool empty = archive.Table().EntryCount() == 0;
   const std::vector<std::vector<archive::TArchiveEntry>> found =
       empty ? std::vector<std::vector<archive::TArchiveEntry>>(requested.size())
             : FindRequested(archive, requested);
@@ -42,7 +42,7 @@ void RunDeleteCommand(TCommandContext& context) {
     const bool pattern = requested[i].Pattern;
     std::unordered_set<std::string> seen;
     for (const archive::TArchiveEntry& entry : found[i]) {
-      if (archive.IsMarked(entry.Index))
+      if (archive.Table().IsMarked(entry.Index))
         continue;  // an earlier name of this run removed it
       archive.MarkDeleted(entry.Index);
       removed[i] = true;

@@ -30,7 +30,8 @@ void CheckExistingTarget(const archive::TVYX3Archive& archive, const os::TTarget
   else if (!target.IsLink && (target.ReadOnly || !target.Writable))
     refusal = "File is read-only";
   if (refusal != nullptr)
-    os::RaiseFailure(os::TStatus("replace", targetPath, refusal, 0));
+    os::RaiseFailure(
+        os::TStatus(os::TOperation::Replace, targetPath, refusal, 0, os::TErrorKind::Invalid));
 }
 
 // Whether `directory` is the folder the pair was opened in, however either is spelled. A
@@ -108,8 +109,9 @@ class TExtraction {
       // CAFÉ.BIN: the second entry would overwrite the first and both report success.
       const auto earlier = written_.find(Key(target.OwnIdentity));
       if (earlier != written_.end() && earlier->second != entry.Index)
-        os::RaiseFailure(os::TStatus("replace", targetPath,
-                                     "File already holds another entry extracted in this run", 0));
+        os::RaiseFailure(os::TStatus(os::TOperation::Replace, targetPath,
+                                     "File already holds another entry extracted in this run", 0,
+                                     os::TErrorKind::Exists));
     }
     std::unique_ptr<os::TFileStream> temporary =
         os::TFileStream::CreateTemporary(system, directory_);

@@ -65,7 +65,7 @@ char* PutListLine(char* line, const archive::TArchiveEntry& entry, std::string& 
 void RunListCommand(TCommandContext& context) {
   context.ShowUsage = false;
   archive::TVYX3Archive& archive = context.Archive;
-  const std::size_t count = static_cast<std::size_t>(archive.EntryCount());
+  const std::size_t count = static_cast<std::size_t>(archive.Table().EntryCount());
   const TRequests requests = RequestedNames(context.Arguments, 2);
   const std::vector<TRequest>& requested = requests.Items;
   // Without names every entry is listed; with names, each entry that any of them matches,
@@ -91,7 +91,7 @@ void RunListCommand(TCommandContext& context) {
   archive::TSectorCoverage coverage(imgSectors);
   std::string scratch;
   const std::string_view lineEnd = os::LineEnd();
-  archive.ForEachEntry([&](const archive::TArchiveEntry& entry) {
+  archive.Table().ForEachEntry([&](const archive::TArchiveEntry& entry) {
     coverage.Add(entry.Offset, entry.Size);
     if (!all && !listed[static_cast<std::size_t>(entry.Index)])
       return;

@@ -13,18 +13,9 @@ void RunRebuildCommand(TCommandContext& context) {
   }
   context.ShowUsage = false;
   archive::TRebuildOutcome outcome;
-  std::string cause;
-  try {
-    outcome = archive.Rebuild();
-  } catch (const os::EInterrupted&) {
-    throw;
-  } catch (const os::Exception& failure) {
-    cause = failure.Message();
-  } catch (const std::bad_alloc&) {
-    cause = "Out of memory";
-  }
-  if (!cause.empty()) {
-    context.Out.WriteLine("ERROR: Cannot Rebuild Archive: " + cause);
+  if (const std::optional<TFailureCause> failure =
+          GuardedStep(archive.ImgPath(), [&] { outcome = archive.Rebuild(); })) {
+    context.Out.WriteLine("ERROR: Cannot Rebuild Archive: " + failure->Message);
     return;
   }
   if (outcome.PastTheEnd) {

@@ -8,8 +8,8 @@ namespace tool {
 TFailureCause CauseOf(const os::Exception& failure, const std::string& subject) {
   const os::TStatus& cause = failure.Cause();
   if (cause.Ok())
-    return {subject, failure.Message()};
-  return {cause.Path().empty() ? subject : cause.Path(), cause.Message()};
+    return {subject, failure.Message(), failure.Message()};
+  return {cause.Path().empty() ? subject : cause.Path(), cause.Message(), failure.Message()};
 }
 
 void TReportOutput::WriteLine(const std::string& text) {

@@ -20,6 +20,9 @@ namespace tool {
 struct TFailureCause {
   std::string Subject;
   std::string Reason;
+  // The failure's whole message, which names the operation and the file too; empty where
+  // the cause was made up by the tool.
+  std::string Message = {};
 };
 
 // What a name that no stored name can spell is refused for.

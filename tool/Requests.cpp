@@ -45,7 +45,7 @@ std::vector<std::vector<archive::TArchiveEntry>> FindRequested(
           request.Pattern ? archive::TLookup::TKind::Pattern : archive::TLookup::TKind::Name,
           request.Name};
   }
-  return archive.Find(lookups);
+  return archive.Table().Find(lookups);
 }
 
 }  // namespace tool

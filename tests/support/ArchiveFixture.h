@@ -39,9 +39,7 @@ class ArchiveTest : public testing::Test {
   }
 
   static archive::TArchiveEntry EntryAt(const archive::TVYX3Archive& archive, std::int32_t index) {
-    archive::TArchiveEntry entry;
-    archive.GetEntry(index, entry);
-    return entry;
+    return archive.Table().Entry(index);
   }
   static std::string NameOf(const archive::TArchiveEntry& entry) {
     return std::string(entry.Name, archive::NameLength);

@@ -18,15 +18,15 @@ bool TFaultSystem::Fails(TOperation operation) {
   return true;
 }
 
-os::TStatus TFaultSystem::Injected(const char* operation, const std::string& path) {
-  return os::TStatus(operation, path, "Injected failure", 5);
+os::TStatus TFaultSystem::Injected(os::TOperation operation, const std::string& path) {
+  return os::TStatus(operation, path, "Injected failure", 5, os::TErrorKind::Other);
 }
 
 os::TStatus TFaultSystem::Open(const std::string& path, os::TAccess access, os::THandle& handle) {
   if (Fails(TOperation::Open)) {
     const bool create =
         access == os::TAccess::CreateExclusive || access == os::TAccess::CreateNewFile;
-    return Injected(create ? "create" : "open", path);
+    return Injected(create ? os::TOperation::Create : os::TOperation::Open, path);
   }
   return Base().Open(path, access, handle);
 }
@@ -34,7 +34,7 @@ os::TStatus TFaultSystem::Open(const std::string& path, os::TAccess access, os::
 os::TStatus TFaultSystem::CreateTemporary(const std::string& directory, os::THandle& handle,
                                           std::string& path) {
   if (Fails(TOperation::Open))
-    return Injected("create", directory);
+    return Injected(os::TOperation::Create, directory);
   return Base().CreateTemporary(directory, handle, path);
 }
 
@@ -43,7 +43,7 @@ os::TStatus TFaultSystem::ReadAt(os::THandle handle, void* buffer, std::size_t c
   done = 0;
   if (Fails(TOperation::Read)) {
     if (failure_ == TFailure::Refused)
-      return Injected("read");
+      return Injected(os::TOperation::Read);
     count /= 2;  // as if the file ended there
   }
   return Base().ReadAt(handle, buffer, count, position, done);
@@ -59,24 +59,24 @@ os::TStatus TFaultSystem::WriteAt(os::THandle handle, const void* buffer, std::s
     if (!status.Ok())
       return status;
   }
-  return Injected("write");
+  return Injected(os::TOperation::Write);
 }
 
 os::TStatus TFaultSystem::SetSize(os::THandle handle, std::int64_t size) {
   if (Fails(TOperation::SetSize))
-    return Injected("change the length of");
+    return Injected(os::TOperation::ChangeLength);
   return Base().SetSize(handle, size);
 }
 
 os::TStatus TFaultSystem::Sync(os::THandle handle) {
   if (Fails(TOperation::Sync))
-    return Injected("sync");
+    return Injected(os::TOperation::Sync);
   return Base().Sync(handle);
 }
 
 os::TStatus TFaultSystem::SyncFolderOf(const std::string& path) {
   if (Fails(TOperation::Sync))
-    return Injected("sync the folder", path);
+    return Injected(os::TOperation::SyncFolder, path);
   return Base().SyncFolderOf(path);
 }
 
@@ -92,18 +92,19 @@ os::TStatus TFaultSystem::Copy(os::THandle source, std::int64_t sourcePosition, 
     if (!status.Ok())
       return status;
   }
-  return Injected("write");
+  return Injected(os::TOperation::Write);
 }
 
 os::TStatus TFaultSystem::Rename(const std::string& from, const std::string& to) {
   if (Fails(TOperation::Rename))
-    return Injected("replace", to);
+    return Injected(os::TOperation::Replace, to);
   return Base().Rename(from, to);
 }
 
 os::TStatus TFaultSystem::WriteStdout(const char* data, std::size_t count) {
   if (Fails(TOperation::Stdout))
-    return os::TStatus("write", "standard output", "Disk full", 28);
+    return os::TStatus(os::TOperation::WriteOutput, "standard output", "Disk full", 28,
+                       os::TErrorKind::DiskFull);
   if (!capture_)
     return Base().WriteStdout(data, count);
   stdout_.append(data, count);

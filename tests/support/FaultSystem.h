@@ -56,7 +56,7 @@ class TFaultSystem : public TForwardingSystem {
  private:
   // Counts the call; true when it is the one to fail.
   bool Fails(TOperation operation);
-  static os::TStatus Injected(const char* operation, const std::string& path = "");
+  static os::TStatus Injected(os::TOperation operation, const std::string& path = "");
 
   std::array<std::int64_t, static_cast<std::size_t>(TOperation::Count) + 1> calls_ = {};
   TOperation armed_ = TOperation::Count;

@@ -1,10 +1,9 @@
-// Packing the IMG file: every sector an entry covers, in order, with no gap between.
+#include "Rebuild.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "Exceptions.h"
 #include "SectorCoverage.h"
-#include "VyxArchive.h"
 
 namespace archive {
 
@@ -50,17 +49,17 @@ void CopyRuns(os::TFileStream& source, const std::vector<TSectorRun>& runs, std:
 
 }  // namespace
 
-TRebuildOutcome TVYX3Archive::Rebuild() {
+TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table) {
   TRebuildOutcome outcome;
-  os::TFileStream& img = Pair.Img();
+  os::TFileStream& img = pair.Img();
   const std::int64_t imgLength = img.Size();
   const std::int64_t imgSectors = (imgLength + SectorSize - 1) / SectorSize;
   // Every entry is moved, so the whole table is needed at once here.
-  std::vector<TArchiveEntry> entries;
-  entries.reserve(static_cast<std::size_t>(EntryCount()));
+  std::vector<TDirRecord> records;
+  records.reserve(static_cast<std::size_t>(table.EntryCount()));
   TSectorCoverage coverage(imgSectors);
-  ForEachEntry([&](const TArchiveEntry& e) {
-    entries.push_back(e);
+  table.ForEachEntry([&](const TArchiveEntry& e) {
+    records.push_back(e);
     coverage.Add(e.Offset, e.Size);
     if (!outcome.PastTheEnd && e.Size > 0 &&
         SectorsToBytes(e.Offset) + SectorsToBytes(e.Size) > imgLength)
@@ -85,7 +84,7 @@ TRebuildOutcome TVYX3Archive::Rebuild() {
   if (packed)
     return outcome;
 
-  for (TArchiveEntry& e : entries) {
+  for (TDirRecord& e : records) {
     if (e.Size == 0) {
       e.Offset = 0;  // covers nothing: any place is as good
       continue;
@@ -100,11 +99,11 @@ TRebuildOutcome TVYX3Archive::Rebuild() {
     e.Offset = static_cast<std::uint32_t>(newStarts[run] + (e.Offset - runs[run].Start));
   }
 
-  Pair.CommitRebuild(
+  pair.CommitRebuild(
       [&](os::TFileStream& target) { CopyRuns(img, runs, imgLength, target); },
-      [&](os::TFileStream& target) { TArchiveTable::WriteEntries(target, entries); });
+      [&](os::TFileStream& target) { TArchiveTable::WriteRecords(target, records); });
   // The new DIR file holds every entry, the appended ones too.
-  Table.Committed(static_cast<std::int32_t>(entries.size()));
+  table.Committed(static_cast<std::int32_t>(records.size()));
   return outcome;
 }
 
