@@ -101,6 +101,53 @@ std::string AsFileName(std::string name) {
   return name;
 }
 
+// A mode argument the harness hands over, and the row it selects; a null row stands for a
+// random string.
+struct TDraw {
+  std::string Spelling;
+  const tool::TModeInfo* Mode;
+};
+
+// The seed corpus was written when a choice picked, in this order, these modes, spelled
+// as given (a hyphen and an upper case letter select a mode too), and the next choice a
+// random string. They keep their places, so every seed still runs the mode it ran with.
+struct TSeedDraw {
+  tool::TMode Id;
+  bool HyphenUpper;
+};
+constexpr TSeedDraw kSeedDraws[] = {
+    {tool::TMode::Add, false},     {tool::TMode::Extract, true}, {tool::TMode::Delete, false},
+    {tool::TMode::Extract, false}, {tool::TMode::List, false},   {tool::TMode::Create, true},
+};
+
+// The seeds' draws, a random string, then every row of the table that none of the seeds
+// draws, in table order.
+const std::vector<TDraw>& Draws() {
+  static const std::vector<TDraw> draws = [] {
+    const std::vector<tool::TModeInfo>& rows = tool::Modes();
+    std::vector<TDraw> result;
+    for (const TSeedDraw& seed : kSeedDraws) {
+      for (const tool::TModeInfo& row : rows) {
+        if (row.Id != seed.Id)
+          continue;
+        const char letter =
+            seed.HyphenUpper ? static_cast<char>(row.Letter - 'a' + 'A') : row.Letter;
+        result.push_back({std::string(seed.HyphenUpper ? "-" : "/") + letter, &row});
+      }
+    }
+    result.push_back({"", nullptr});
+    for (const tool::TModeInfo& row : rows) {
+      bool seeded = false;
+      for (const TSeedDraw& seed : kSeedDraws)
+        seeded = seeded || seed.Id == row.Id;
+      if (!seeded)
+        result.push_back({std::string("/") + row.Letter, &row});
+    }
+    return result;
+  }();
+  return draws;
+}
+
 // What a run may do to the pair.
 enum class TEffect {
   ReadsOnly,  // both files stay as they were
@@ -119,28 +166,29 @@ struct TRunRule {
 // A mode that writes may change the pair in its own way; one that the table says only
 // reads must leave it as it was, which checks that claim too.
 TEffect EffectOf(const tool::TModeInfo& mode) {
-  if (!mode.Writes)
+  if (mode.Access == archive::TArchiveAccess::Read)
     return TEffect::ReadsOnly;
+  if (mode.Access == archive::TArchiveAccess::Create)
+    return TEffect::Creates;
   switch (mode.Id) {
     case tool::TMode::Add:
       return TEffect::Appends;
     case tool::TMode::Delete:
       return TEffect::Removes;
-    case tool::TMode::Create:
-      return TEffect::Creates;
     case tool::TMode::Rebuild:
       return TEffect::Rebuilds;
     case tool::TMode::Extract:
     case tool::TMode::List:
+    case tool::TMode::Create:
       break;
   }
   return TEffect::ReadsOnly;
 }
 
 // The rule for the command line as the program received it, by the program's own table
-// of modes: the IMG file's path, the mode, then, for the modes that need a name, at least
-// one more argument before anything is opened. A mode that takes no names refuses any
-// further argument before it changes anything.
+// of modes: the IMG file's path, the mode, then as many arguments as the mode's row needs
+// before anything is opened. A count the row refuses once the pair is open (no name where
+// one is required, any name where none is taken) changes nothing either.
 TRunRule RuleFor(const std::vector<std::string>& arguments) {
   if (arguments.size() < 2)
     return {"a run with too few arguments", TEffect::ReadsOnly};
@@ -149,10 +197,10 @@ TRunRule RuleFor(const std::vector<std::string>& arguments) {
     return {arguments.size() < 3 ? "a run with too few arguments" : "an invalid mode",
             TEffect::ReadsOnly};
   const std::string name = std::string("mode /") + mode->Letter;
-  if (arguments.size() < 3 && !mode->TwoAreEnough)
+  if (arguments.size() < mode->MinArguments)
     return {name + " with too few arguments", TEffect::ReadsOnly};
-  if (mode->FirstName == 0 && arguments.size() > 2)
-    return {name + " with further arguments", TEffect::ReadsOnly};
+  if (tool::CountRefusal(*mode, arguments.size()) != nullptr)
+    return {name + " with a count of arguments it refuses", TEffect::ReadsOnly};
   return {name, EffectOf(*mode)};
 }
 
@@ -226,13 +274,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directories(work / "src");
   fs::create_directories(work / "out");
 
-  static const char* const kModes[] = {"/a", "-X", "/d", "/x", "/l", "-N"};
-  constexpr int kModeCount = static_cast<int>(std::size(kModes));
-  const int modeChoice = input.ConsumeIntegralInRange(0, kModeCount);
+  const std::vector<TDraw>& draws = Draws();
+  const TDraw& draw = draws[input.ConsumeIntegralInRange<std::size_t>(0, draws.size() - 1)];
   const std::string mode =
-      modeChoice < kModeCount ? kModes[modeChoice] : input.ConsumeRandomLengthString(4);
+      draw.Mode != nullptr ? draw.Spelling : input.ConsumeRandomLengthString(4);
   // How the arguments are drawn only; what the run may change comes from RuleFor below.
-  const bool drewAdd = modeChoice == 0, drewExtract = modeChoice == 1 || modeChoice == 3;
+  // Only an add reads its names as files: a create always meets the harness's pair and is
+  // refused before it reads one.
+  const bool drewAdd = draw.Mode != nullptr && draw.Mode->Id == tool::TMode::Add;
+  const bool drewFolder = draw.Mode != nullptr && draw.Mode->Folder != 0;
   const std::string dir = input.ConsumeRandomLengthString(2048);
   const std::string img = input.ConsumeRandomLengthString(16384);
   const std::string imgPath = (work / "pack.img").string();
@@ -240,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Write(work / "pack.dir", dir);
 
   std::vector<std::string> words = {imgPath, mode};
-  if (drewExtract)
+  if (drewFolder)
     words.push_back((work / "out").string());
   const int names = input.ConsumeIntegralInRange(0, 8);
   for (int i = 0; i < names; ++i) {

@@ -29,7 +29,12 @@ TEST_F(DriverTest, FewerThanThreeArgumentsPrintBannerAndUsageOnly) {
     int status;
   };
   const std::vector<TCase> cases = {
-      {{}, 0}, {{"pack.img"}, 2}, {{"pack.img", "/a"}, 2}, {{"", "pack.img", "", "/d", ""}, 2}};
+      {{}, 0},
+      {{"pack.img"}, 2},
+      {{"pack.img", "/a"}, 2},
+      {{"", "pack.img", "", "/d", ""}, 2},
+      // Extract's folder alone opens the archive, but not before it is typed.
+      {{"pack.img", "/x"}, 2}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const os::TChildResult result = Run(c.arguments);

@@ -116,7 +116,7 @@ void RunAddCommand(TCommandContext& context) {
   archive::TVYX3Archive& archive = context.Archive;
   TAddRun run;
   std::vector<TAddLine>& lines = run.Lines;
-  for (std::size_t i = 2; i < context.Arguments.size(); ++i) {
+  for (std::size_t i = context.Mode.FirstName; i < context.Arguments.size(); ++i) {
     const std::string& argument = context.Arguments[i].Text;
     const std::vector<std::string> files = FilesOfArgument(context.System, argument);
     if (files.empty())

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "Modes.h"
 #include "Process.h"
 #include "Report.h"
 #include "System.h"
@@ -18,6 +19,8 @@ namespace tool {
 struct TCommandContext {
   os::TSystem& System;
   archive::TVYX3Archive& Archive;
+  // The row of the selected mode: where its folder and its names stand.
+  const TModeInfo& Mode;
   // Argument n of the command line is Arguments[n - 1], with each name list among the file
   // or name arguments replaced by its lines.
   const std::vector<os::TArgument>& Arguments;
@@ -28,6 +31,11 @@ struct TCommandContext {
   TReportOutput& Out;
   // Cleared by a command once it has accepted its arguments.
   bool& ShowUsage;
+
+  // The folder argument, for a mode that takes one.
+  const os::TArgument& Folder() const { return Arguments[Mode.Folder]; }
+  // Whether any name argument was typed, a list among them or not.
+  bool NamesTyped() const { return TypedCount > Mode.FirstName; }
 };
 
 void RunAddCommand(TCommandContext& context);

@@ -48,12 +48,15 @@ std::optional<TFailureCause> ExistingPairFile(os::TSystem& system, const std::st
   return std::nullopt;
 }
 
-// Opens the archive (creates it, in the create mode), runs the selected command and closes
-// the archive again; an invalid mode (null) runs no command in between.
+// Opens the archive (or creates it, for a mode whose row says so), runs the selected command
+// and closes the archive again; an invalid mode (null) runs no command in between.
 void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& arguments,
                   const TModeInfo* mode, TReportOutput& out, bool& showUsage) {
   const std::string& imgPath = arguments[0].Text;
-  const bool create = mode != nullptr && mode->Id == TMode::Create;
+  // One that is no mode does nothing, so it only reads.
+  const archive::TArchiveAccess access =
+      mode != nullptr ? mode->Access : archive::TArchiveAccess::Read;
+  const bool create = access == archive::TArchiveAccess::Create;
   const std::string refusedLine = create ? "ERROR: Cannot Create Archive: " + imgPath
                                          : "ERROR: Cannot Find Archive: " + imgPath;
   if (!arguments[0].Exact) {
@@ -84,11 +87,7 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
       out.WriteLine("");
       return;
     }
-    // A mode that only reads shares the pair with other readers; one that is no mode does
-    // nothing, so it only reads too.
-    const archive::TArchiveAccess access = mode != nullptr && mode->Writes
-                                               ? archive::TArchiveAccess::Write
-                                               : archive::TArchiveAccess::Read;
+    // A mode that only reads shares the pair with other readers.
     const std::optional<TFailureCause> failure = GuardedStep(imgPath, [&] {
       archive = std::make_unique<archive::TVYX3Archive>(system, imgPath, access);
     });
@@ -105,18 +104,24 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     out.WriteFailure("ERROR: Invalid Mode Specified", {arguments[1].Text, kNotWholeText});
   else
     out.WriteLine(mode != nullptr ? mode->SelectedLine : "ERROR: Invalid Mode Specified");
-  // Lists are read once the mode is known, so their lines come before the command's. Without
-  // a list the command works on the arguments as they came: no copy of ten thousand names.
-  const std::size_t first =
-      mode != nullptr && mode->FirstName != 0 ? mode->FirstName : arguments.size();
-  std::vector<os::TArgument> expanded;
-  const bool lists = HasNameList(arguments, first);
-  if (lists)
-    expanded = ExpandNameLists(system, arguments, first, out);
-  TCommandContext context{system,           *archive, lists ? expanded : arguments,
-                          arguments.size(), out,      showUsage};
-  if (mode != nullptr)
+  // A count the mode cannot take is refused before any list is read, and leaves the usage
+  // to be shown.
+  const char* const refusal = mode != nullptr ? CountRefusal(*mode, arguments.size()) : nullptr;
+  if (refusal != nullptr) {
+    out.WriteLine(refusal);
+  } else if (mode != nullptr) {
+    // Lists are read once the mode is known, so their lines come before the command's.
+    // Without a list the command works on the arguments as they came: no copy of ten
+    // thousand names.
+    const std::size_t first = mode->Names != TNames::None ? mode->FirstName : arguments.size();
+    std::vector<os::TArgument> expanded;
+    const bool lists = HasNameList(arguments, first);
+    if (lists)
+      expanded = ExpandNameLists(system, arguments, first, out);
+    TCommandContext context{system,           *archive, *mode,    lists ? expanded : arguments,
+                            arguments.size(), out,      showUsage};
     mode->Run(context);
+  }
   archive.reset();
   out.WriteLine("SUCCESS: Archive Closed Successfully");
   out.WriteLine("");
@@ -140,10 +145,11 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
   }
   bool ShowUsage = true;
   // The mode is known before the archive is looked at: a create wants no file there, and
-  // listing, creating and rebuilding need no name, so two arguments are enough for them.
+  // the row says how many arguments make a command line. A mode that is none needs a third
+  // argument before it is reported as invalid.
   const TModeInfo* mode = arguments.size() >= 2 ? ModeOf(arguments[1].Text) : nullptr;
-  const bool twoAreEnough = mode != nullptr && mode->TwoAreEnough;
-  if (arguments.size() >= 3 || (arguments.size() == 2 && twoAreEnough)) {
+  const std::size_t enough = mode != nullptr ? mode->MinArguments : 3;
+  if (arguments.size() >= 2 && arguments.size() >= enough) {
     PrintStatusHeader(out);
     RunOnArchive(system, arguments, mode, out, ShowUsage);
   }

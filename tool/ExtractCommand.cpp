@@ -195,15 +195,11 @@ void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std
 
 void RunExtractCommand(TCommandContext& context) {
   const std::vector<os::TArgument>& arguments = context.Arguments;
-  const std::string directory = DirectoryPathWithSeparator(arguments[2].Text);
-  if (context.TypedCount == 3) {
-    context.Out.WriteLine("ERROR: Not Enough Parameters Specified");
-    return;
-  }
+  const std::string directory = DirectoryPathWithSeparator(context.Folder().Text);
   context.ShowUsage = false;
-  if (!arguments[2].Exact) {
+  if (!context.Folder().Exact) {
     context.Out.WriteFailure("ERROR: Cannot Find Directory: " + directory,
-                             {arguments[2].Text, kNotWholeText});
+                             {context.Folder().Text, kNotWholeText});
     return;
   }
   if (!context.System.IsDirectory(directory)) {
@@ -211,7 +207,7 @@ void RunExtractCommand(TCommandContext& context) {
     return;
   }
   TExtraction extraction(context, directory);
-  const TRequests requests = RequestedNames(arguments, 3);
+  const TRequests requests = RequestedNames(arguments, context.Mode.FirstName);
   const std::vector<TRequest>& requested = requests.Items;
   const std::vector<std::vector<archive::TArchiveEntry>> found =
       FindRequested(context.Archive, requested);
@@ -231,8 +227,9 @@ void RunExtractCommand(TCommandContext& context) {
     const std::string fileName(TrimmedFileName(name));
     if (!IsPlainFileName(fileName)) {
       // The reason names the argument as typed: its name part may be empty.
-      context.Out.WriteFailure("ERROR: Cannot Extract File: " + name,
-                               {arguments[3 + i].Text, "Not a file name inside the target folder"});
+      context.Out.WriteFailure(
+          "ERROR: Cannot Extract File: " + name,
+          {arguments[context.Mode.FirstName + i].Text, "Not a file name inside the target folder"});
       continue;
     }
     if (extraction.Refuses(fileName, name))

@@ -66,11 +66,11 @@ void RunListCommand(TCommandContext& context) {
   context.ShowUsage = false;
   archive::TVYX3Archive& archive = context.Archive;
   const std::size_t count = static_cast<std::size_t>(archive.Table().EntryCount());
-  const TRequests requests = RequestedNames(context.Arguments, 2);
+  const TRequests requests = RequestedNames(context.Arguments, context.Mode.FirstName);
   const std::vector<TRequest>& requested = requests.Items;
   // Without names every entry is listed; with names, each entry that any of them matches,
   // once. A list that holds no line gives names, none of them: it lists no entry.
-  const bool all = context.TypedCount == 2;
+  const bool all = !context.NamesTyped();
   std::vector<bool> listed(all ? 0 : count);
   std::vector<const TRequest*> notFound;
   if (!all) {

@@ -1,12 +1,14 @@
 // The modes the tool knows, one row each: how a mode is written, the line that says it was
-// chosen, the arguments it takes, whether it changes the pair, its lines in the usage block
-// and its command. The driver, the usage block and the fuzzer all read this table, so a new
-// mode is one more row.
+// chosen, where its arguments stand and how many it needs, how it holds the pair, its lines
+// in the usage block and its command. The driver, the commands, the usage block and the
+// fuzzer all read this table, so a new mode is one more row.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "ArchivePair.h"
 
 namespace tool {
 
@@ -14,21 +16,29 @@ struct TCommandContext;
 
 enum class TMode { Add, Extract, Delete, List, Create, Rebuild };
 
+enum class TNames { Optional, Required, None };
+
 struct TModeInfo {
   TMode Id;
   // The letter after `/` or `-`, in lower case; the upper case selects the mode too.
   char Letter;
   // The line that says the mode was chosen.
   const char* SelectedLine;
-  // Whether the IMG path and the mode alone are a whole command line: the others need at
-  // least one more argument before the archive is even looked at.
-  bool TwoAreEnough;
+  // How many arguments, the IMG path and the mode among them, a command line needs before
+  // the archive is even looked at; with fewer the run only shows the usage.
+  std::size_t MinArguments;
+  // The position of the folder argument (extract's target), taken as typed and never as a
+  // list; 0 for a mode that takes no folder.
+  std::size_t Folder;
   // The position of the first file or name argument, from which on `@list` arguments may
-  // stand (extract's folder comes first and is never a list); 0 for a mode that takes no
-  // names.
+  // stand; for a mode that takes no names, the position after its last argument.
   std::size_t FirstName;
-  // Whether the mode may change the pair; one that only reads it never writes a byte.
-  bool Writes;
+  // Whether the names may be left out, must be typed, or may not be given at all. The rule
+  // goes by the arguments as typed: a list that holds no line leaves a mode with no names,
+  // not with too few arguments.
+  TNames Names;
+  // How the pair is held: only read (shared with other readers), changed, or made new.
+  archive::TArchiveAccess Access;
   // The mode's lines in the usage block: its title and its command line.
   const char* UsageTitle;
   const char* UsageLine;
@@ -42,5 +52,10 @@ const std::vector<TModeInfo>& Modes();
 // The mode that `argument` selects: a slash or a hyphen and a mode's letter, in either
 // case, and nothing else; nullptr when it selects none.
 const TModeInfo* ModeOf(const std::string& argument);
+
+// The line that refuses a command line of `typed` arguments (as typed, lists not read) once
+// the archive is open: too few when names are required and none was typed, too many when
+// the mode takes none and more follow; nullptr when the count suits the mode.
+const char* CountRefusal(const TModeInfo& mode, std::size_t typed);
 
 }  // namespace tool

@@ -7,10 +7,6 @@ namespace tool {
 
 void RunRebuildCommand(TCommandContext& context) {
   archive::TVYX3Archive& archive = context.Archive;
-  if (context.TypedCount > 2) {
-    context.Out.WriteLine("ERROR: Too Many Parameters Specified");
-    return;
-  }
   context.ShowUsage = false;
   archive::TRebuildOutcome outcome;
   if (const std::optional<TFailureCause> failure =
