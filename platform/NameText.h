@@ -2,11 +2,13 @@
 // bytes in the ANSI code page, as the other programs that read these archives expect; the
 // tool's own text (arguments, paths, report lines) is UTF-8 on Windows, so that a path may
 // hold any character the file system allows, and bytes as they are on POSIX, where names
-// and text are the same thing.
+// and text are the same thing. Text that comes from files (name lists) becomes the tool's
+// text here too, so that no other part of the tool knows of code pages or encodings.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -40,5 +42,24 @@ std::string TextFromLocalBytes(std::string_view bytes);
 // other programs that read the output expect; on POSIX the bytes as they are. The result
 // is `line` itself or its conversion in `scratch`.
 std::string_view StdoutBytes(std::string_view line, bool console, std::string& scratch);
+
+// The lines of a text file that a user or a program of this system wrote, as the tool's
+// text, or why its bytes are no text.
+struct TTextLines {
+  std::vector<std::string> Lines;
+  const char* Failure = nullptr;  // set when the bytes cannot be decoded
+};
+
+// Splits a text file's bytes into lines. A line ends at LF or CR LF, and empty lines are
+// skipped; a UTF-8 byte-order mark at the start is skipped, and a file that starts with a
+// UTF-16 byte-order mark (FF FE or FE FF, as PowerShell writes) is decoded first. A line of
+// a file without a byte-order mark is read as TextFromLocalBytes reads it. Text holds no
+// zero byte: a file that does, a UTF-16 file without its byte-order mark among them, is
+// refused. Nothing else is changed: a name's own rules judge the text later.
+TTextLines TextLinesOfFile(std::string_view bytes);
+
+// `text` as characters, for rules that count them rather than bytes: UTF-8 sequences
+// decoded, any other byte a character of its own.
+std::u32string CharactersOfText(std::string_view text);
 
 }  // namespace os

@@ -8,7 +8,6 @@
 #include "DirPath.h"
 #include "EntryNames.h"
 #include "FileNames.h"
-#include "NameText.h"
 #include "Requests.h"
 #include "ToolFileNames.h"
 
@@ -181,7 +180,7 @@ void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std
     // The name as a file name and for the report is its text: on Windows the code page's
     // characters, so that a second byte of a double-byte character is never taken for
     // the `\` it may equal.
-    const std::string name(os::TextFromName(archive::EntryNameView(entry.Name), scratch));
+    const std::string name(EntryText(entry, scratch));
     if (!IsSafeFileName(name)) {
       context.Out.WriteLine("ERROR: Unsafe Name In Archive: " + name);
       continue;

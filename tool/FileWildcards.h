@@ -11,7 +11,7 @@
 namespace tool {
 
 // Whether the file name `name` matches the wildcard `pattern` as the command prompt
-// matches it: `?` one character, however many bytes of UTF-8 it takes, `*` any run of
+// matches it: `?` one character, however many bytes it takes, `*` any run of
 // them, ASCII letters without regard to case, and on Windows `*.*` every name.
 bool FileNameMatches(std::string_view pattern, std::string_view name);
 

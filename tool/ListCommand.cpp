@@ -6,7 +6,6 @@
 #include "EntryNames.h"
 #include "LineBlock.h"
 #include "LineEnd.h"
-#include "NameText.h"
 #include "Requests.h"
 #include "SectorCoverage.h"
 #include "ShownText.h"
@@ -54,7 +53,7 @@ char* PutListLine(char* line, const archive::TArchiveEntry& entry, std::string& 
   line[10] = ' ';
   line[21] = ' ';
   line[22] = ' ';
-  const std::string_view name = os::TextFromName(archive::EntryNameView(entry.Name), scratch);
+  const std::string_view name = EntryText(entry, scratch);
   char* end = CopyShown(line + 23, name.data(), name.size());
   std::memcpy(end, lineEnd.data(), lineEnd.size());
   return end + lineEnd.size();

@@ -15,21 +15,6 @@
 
 namespace tool {
 
-// The lines of a list file, or why its bytes cannot be used.
-struct TNameListLines {
-  std::vector<std::string> Lines;
-  const char* Failure = nullptr;  // set when the bytes cannot be decoded
-  // Whether a byte-order mark said how the text is encoded; without one the lines are the
-  // file's bytes, in whatever encoding its writer used.
-  bool Marked = false;
-};
-
-// Splits a list file's bytes into lines. A line ends at LF or CR LF, and empty lines are
-// skipped; a UTF-8 byte-order mark at the start is skipped, and a file that starts with a
-// UTF-16 byte-order mark (FF FE or FE FF, as PowerShell writes) is decoded to UTF-8 first.
-// Nothing else is changed: a name's own rules judge its bytes later.
-TNameListLines DecodeNameList(std::string_view bytes);
-
 // Whether an argument names a list: only its first character counts, so a file whose name
 // begins with `@` is reached as `./@name`.
 bool IsNameList(const os::TArgument& argument);
@@ -37,9 +22,9 @@ bool IsNameList(const os::TArgument& argument);
 // Whether any argument from `first` on names a list.
 bool HasNameList(const std::vector<os::TArgument>& arguments, std::size_t first);
 
-// The arguments with each list from `first` on replaced by its lines (exact, and never
-// lists themselves), in place. A list that cannot be read gets "ERROR: File Not Found: "
-// and the argument as typed, with the reason on standard error, and stands for nothing.
+// The arguments with each list from `first` on replaced by its lines (os::TextLinesOfFile:
+// exact, and never lists themselves), in place. A list that cannot be read gets "ERROR: File Not
+// Found: " and the argument as typed, with the reason on standard error, and stands for nothing.
 std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
                                            const std::vector<os::TArgument>& arguments,
                                            std::size_t first, TReportOutput& out);

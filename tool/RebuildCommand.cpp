@@ -1,7 +1,6 @@
 // Packs the IMG file so that it holds only the sectors entries cover.
 #include "Commands.h"
-#include "EntryNames.h"
-#include "NameText.h"
+#include "Requests.h"
 
 namespace tool {
 
@@ -17,9 +16,8 @@ void RunRebuildCommand(TCommandContext& context) {
   if (outcome.PastTheEnd) {
     // Data that is not all there cannot be moved whole: nothing was written.
     std::string scratch;
-    context.Out.WriteLine(
-        "ERROR: Cannot Rebuild Archive: " +
-        std::string(os::TextFromName(archive::EntryNameView(outcome.PastTheEnd->Name), scratch)));
+    context.Out.WriteLine("ERROR: Cannot Rebuild Archive: " +
+                          std::string(EntryText(*outcome.PastTheEnd, scratch)));
     return;
   }
   context.Out.WriteLine("SUCCESS: Archive Rebuilt: " + std::to_string(outcome.Freed) +

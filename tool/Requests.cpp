@@ -48,4 +48,8 @@ std::vector<std::vector<archive::TArchiveEntry>> FindRequested(
   return archive.Table().Find(lookups);
 }
 
+std::string_view EntryText(const archive::TArchiveEntry& entry, std::string& scratch) {
+  return os::TextFromName(archive::EntryNameView(entry.Name), scratch);
+}
+
 }  // namespace tool

@@ -39,4 +39,8 @@ TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_
 std::vector<std::vector<archive::TArchiveEntry>> FindRequested(
     const archive::TVYX3Archive& archive, const std::vector<TRequest>& requested);
 
+// The text that `entry`'s stored name stands for, as a file name and for the report: its
+// own bytes or their conversion, kept in `scratch` (os::TextFromName).
+std::string_view EntryText(const archive::TArchiveEntry& entry, std::string& scratch);
+
 }  // namespace tool
