@@ -3,7 +3,7 @@
 
 #include "Exceptions.h"
 #include "LineEnd.h"
-#include "NameText.h"
+#include "LocalText.h"
 #include "TextOutput.h"
 
 namespace os {

@@ -32,17 +32,6 @@ struct TLeadBytes {
 // nullptr where every character is one byte: on POSIX and in a single-byte code page.
 const TLeadBytes* DoubleByteLeadBytes();
 
-// Text that a program of this system wrote without saying how it is encoded (a list file
-// without a byte-order mark), as the tool's text: on Windows UTF-8 where the bytes are
-// valid UTF-8, else the ANSI code page, as cmd's redirections write; on POSIX the bytes.
-std::string TextFromLocalBytes(std::string_view bytes);
-
-// The bytes of a report line as standard output takes them: on a Windows console the text
-// as it is (the console is written in UTF-16), elsewhere on Windows the ANSI code page, as
-// other programs that read the output expect; on POSIX the bytes as they are. The result
-// is `line` itself or its conversion in `scratch`.
-std::string_view StdoutBytes(std::string_view line, bool console, std::string& scratch);
-
 // The lines of a text file that a user or a program of this system wrote, as the tool's
 // text, or why its bytes are no text.
 struct TTextLines {
@@ -52,10 +41,10 @@ struct TTextLines {
 
 // Splits a text file's bytes into lines. A line ends at LF or CR LF, and empty lines are
 // skipped; a UTF-8 byte-order mark at the start is skipped, and a file that starts with a
-// UTF-16 byte-order mark (FF FE or FE FF, as PowerShell writes) is decoded first. A line of
-// a file without a byte-order mark is read as TextFromLocalBytes reads it. Text holds no
-// zero byte: a file that does, a UTF-16 file without its byte-order mark among them, is
-// refused. Nothing else is changed: a name's own rules judge the text later.
+// UTF-16 byte-order mark (FF FE or FE FF, as PowerShell writes) is decoded first. A line
+// of a file without a byte-order mark is read as the system's own text (LocalText.h).
+// Text holds no zero byte: a file that does, a UTF-16 file without its byte-order mark
+// among them, is refused. Nothing else is changed: a name's own rules judge the text later.
 TTextLines TextLinesOfFile(std::string_view bytes);
 
 // `text` as characters, for rules that count them rather than bytes: UTF-8 sequences

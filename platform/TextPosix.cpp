@@ -1,6 +1,7 @@
 // POSIX file names are bytes, and so are the names stored in an archive and the report
 // lines: nothing is converted.
 #include "LineEnd.h"
+#include "LocalText.h"
 #include "NameText.h"
 
 namespace os {

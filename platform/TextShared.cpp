@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "LocalText.h"
 #include "NameText.h"
 
 namespace os {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "LineEnd.h"
+#include "LocalText.h"
 #include "NameText.h"
 #include "WindowsText.h"
 
