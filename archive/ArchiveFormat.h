@@ -2,6 +2,7 @@
 // of 32-byte records (Offset, Size, Name), integers little-endian, no header anywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,8 @@ namespace archive {
 constexpr std::uint32_t SectorSize = 2048;
 constexpr std::uint32_t DirRecordSize = 32;
 constexpr std::uint32_t NameLength = 24;
+// Where the name field begins in a record, after Offset and Size.
+constexpr std::size_t NameOffset = 8;
 
 // One DIR record as it lies in the file, byte for byte.
 struct TDirRecord {
@@ -33,13 +36,13 @@ inline void StoreLittleEndian32(unsigned char* bytes, std::uint32_t value) {
 inline void DecodeRecord(const unsigned char* bytes, TDirRecord& record) {
   record.Offset = LoadLittleEndian32(bytes);
   record.Size = LoadLittleEndian32(bytes + 4);
-  std::memcpy(record.Name, bytes + 8, NameLength);
+  std::memcpy(record.Name, bytes + NameOffset, NameLength);
 }
 
 inline void EncodeRecord(const TDirRecord& record, unsigned char* bytes) {
   StoreLittleEndian32(bytes, record.Offset);
   StoreLittleEndian32(bytes + 4, record.Size);
-  std::memcpy(bytes + 8, record.Name, NameLength);
+  std::memcpy(bytes + NameOffset, record.Name, NameLength);
 }
 
 // Byte positions are formed in 64 bits, so archives past 4 GiB read and grow correctly.

@@ -32,7 +32,7 @@ void TArchiveTable::ApplyRenames(std::int32_t first, std::int32_t count,
        renamed != renamed_.end() && renamed->first < first + count; ++renamed) {
     unsigned char* record =
         records + static_cast<std::size_t>(renamed->first - first) * DirRecordSize;
-    std::memcpy(record + 8, renamed->second.data(), NameLength);
+    std::memcpy(record + NameOffset, renamed->second.data(), NameLength);
   }
 }
 
