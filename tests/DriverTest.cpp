@@ -1,5 +1,6 @@
 // The run as a whole: banner, argument checks, opening and closing, mode selection, usage,
 // exit status and the report of a failure nobody guards.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,28 +46,44 @@ TEST_F(DriverTest, FewerThanThreeArgumentsPrintBannerAndUsageOnly) {
   EXPECT_EQ(Dir(), kTwoRecordsAndRemainder);
 }
 
-// Help or the version alone is answered with status 0; in any other company, or in another
-// spelling, such an argument is one of too few or a wrong mode, as before.
-TEST_F(DriverTest, HelpAndVersionAloneAreAnsweredWithStatusZero) {
+// Help is the usage block and what a script writer needs besides: lists, wildcards, exit
+// statuses.
+bool IsHelp(const std::vector<std::string>& lines) {
+  const std::vector<std::string> usage = Concat({BannerLines(), UsageLines()});
+  if (lines.size() <= usage.size() || !std::equal(usage.begin(), usage.end(), lines.begin()))
+    return false;
+  for (const char* title : {"  Name Lists:", "  Wildcards:", "  Exit Status:"}) {
+    if (std::find(lines.begin(), lines.end(), title) == lines.end())
+      return false;
+  }
+  return true;
+}
+
+// --help and --version are options: among the options, whatever follows, they are what the
+// run was for. The short spellings of help count only alone; in any other company, or in
+// another spelling, such an argument is one of too few or a wrong mode, as before.
+TEST_F(DriverTest, HelpAndVersionAreAnsweredWithStatusZero) {
   MakePair("", "");
   const std::vector<std::string> usage = Concat({BannerLines(), UsageLines()});
+  const std::vector<std::string> help = {"help"};
   struct TCase {
     std::vector<std::string> arguments;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;  // {"help"}: the help
     int status;
   };
   const std::vector<TCase> cases = {
-      {{"--help"}, usage, 0},
-      {{"-h"}, usage, 0},
-      {{"/?"}, usage, 0},
-      {{"-?"}, usage, 0},
+      {{"--help"}, help, 0},
+      {{"-h"}, help, 0},
+      {{"/?"}, help, 0},
+      {{"-?"}, help, 0},
+      {{"--help", "pack.img"}, help, 0},
+      {{"--keep", "--help", "pack.img", "/d", "a.txt"}, help, 0},
       {{"--version"}, BannerLines(), 0},
       {{"", "--version", ""}, BannerLines(), 0},
+      {{"--version", "-h"}, BannerLines(), 0},
       {{"-H"}, usage, 2},
-      {{"--Help"}, usage, 2},
       {{"-version"}, usage, 2},
-      {{"--help", "pack.img"}, usage, 2},
-      {{"--version", "-h"}, usage, 2},
+      {{"--", "--help"}, usage, 2},
       {{"pack.img", "-h", "x"},
        Concat({OpenedRun({"ERROR: Invalid Mode Specified"}), UsageLines()}),
        2},
@@ -74,10 +91,52 @@ TEST_F(DriverTest, HelpAndVersionAloneAreAnsweredWithStatusZero) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const os::TChildResult result = Run(c.arguments);
-    EXPECT_EQ(test::Lines(result.Stdout), c.lines);
+    if (c.lines == help)
+      EXPECT_TRUE(IsHelp(test::Lines(result.Stdout))) << result.Stdout;
+    else
+      EXPECT_EQ(test::Lines(result.Stdout), c.lines);
     EXPECT_EQ(result.Stderr, "");
     EXPECT_EQ(result.ExitCode, c.status);
   }
+}
+
+// An option that is unknown, misspelt in its value, or means nothing to the mode is a usage
+// error, reported before the pair is looked at; `--` ends the options, so a pair whose name
+// begins with two hyphens can still be named.
+TEST_F(DriverTest, OptionsAreCheckedBeforeThePairIsTouched) {
+  MakePair(test::Pattern(2048, 1), test::Record(0, 1, "a.txt"));
+  const std::string dir = test::Record(0, 1, "a.txt");
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<TCase> cases = {
+      {{"--bogus", "pack.img", "/d", "a.txt"}, "ERROR: Unknown Option: --bogus"},
+      {{"--Keep", "pack.img", "/x", "out", "a.txt"}, "ERROR: Unknown Option: --Keep"},
+      {{"--keep=yes", "pack.img", "/x", "out", "a.txt"}, "ERROR: Invalid Option Value: --keep=yes"},
+      {{"--wait=soon", "pack.img", "/d", "a.txt"}, "ERROR: Invalid Option Value: --wait=soon"},
+      {{"--wait=-1", "pack.img", "/d", "a.txt"}, "ERROR: Invalid Option Value: --wait=-1"},
+      {{"--wait=1e3", "pack.img", "/d", "a.txt"}, "ERROR: Invalid Option Value: --wait=1e3"},
+      {{"--as=", "pack.img", "/a", "-"}, "ERROR: Invalid Option Value: --as="},
+      {{"--keep", "pack.img", "/d", "a.txt"}, "ERROR: Option Not Valid In This Mode: --keep"},
+      {{"--names", "pack.img", "/d", "a.txt"}, "ERROR: Option Not Valid In This Mode: --names"},
+      {{"--dry-run", "pack.img", "/l"}, "ERROR: Option Not Valid In This Mode: --dry-run"},
+      {{"--all-or-nothing", "pack.img", "/r"},
+       "ERROR: Option Not Valid In This Mode: --all-or-nothing"},
+      {{"--as=x.bin", "pack.img", "/x", "out", "a.txt"},
+       "ERROR: Option Not Valid In This Mode: --as"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const os::TChildResult result = Run(c.arguments);
+    EXPECT_EQ(test::Lines(result.Stdout), Concat({BannerLines(), {c.error, ""}, UsageLines()}));
+    EXPECT_EQ(result.ExitCode, 2);
+  }
+  EXPECT_EQ(Dir(), dir);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "out"));
+
+  // After `--`, an argument that looks like an option is the IMG path.
+  ExpectRun(Run({"--", "--pack.img", "/l"}), RefusedRun("ERROR: Cannot Find Archive: --pack.img"));
 }
 
 TEST_F(DriverTest, EmptyArgumentsAreDroppedAndNotCounted) {

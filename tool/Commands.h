@@ -9,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "Modes.h"
+#include "Options.h"
 #include "Process.h"
 #include "Report.h"
 #include "System.h"
@@ -21,6 +22,8 @@ struct TCommandContext {
   archive::TVYX3Archive& Archive;
   // The row of the selected mode: where its folder and its names stand.
   const TModeInfo& Mode;
+  // The options the run was given; only those the mode's row takes.
+  const TOptions& Options;
   // Argument n of the command line is Arguments[n - 1], with each name list among the file
   // or name arguments replaced by its lines.
   const std::vector<os::TArgument>& Arguments;

@@ -1,5 +1,6 @@
 #include "Driver.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "DirPath.h"
 #include "Modes.h"
 #include "NameLists.h"
+#include "Options.h"
 #include "Report.h"
 #include "VyxArchive.h"
 
@@ -37,6 +39,35 @@ void PrintUsage(os::TTextOutput& out) {
     out.WriteLine(mode.UsageTitle);
     out.WriteLine(mode.UsageLine);
   }
+  out.WriteLine("");
+  out.WriteLine("  Options, before <IMG-FILE> (-- ends them):");
+  for (const TOptionInfo& option : Options()) {
+    if (option.UsageLine != nullptr)
+      out.WriteLine(option.UsageLine);
+  }
+}
+
+// What --help adds to the usage block: the rest a script writer needs to know.
+void PrintHelp(os::TTextOutput& out) {
+  PrintUsage(out);
+  for (const char* line : {
+           "",
+           "  Name Lists:",
+           "    @FILE among the names stands for the lines of FILE, one name a line",
+           "    (UTF-8 or UTF-16 with a byte-order mark; with --null, NUL-separated).",
+           "",
+           "  Wildcards:",
+           "    * matches any run of characters and ? any one, letter case ignored;",
+           "    --literal makes them plain characters.",
+           "",
+           "  Exit Status:",
+           "    0  everything asked was done",
+           "    1  an unexpected failure stopped the run (a report on standard error)",
+           "    2  an ERROR line was printed, or the arguments were wrong or incomplete",
+           "    Ctrl-C ends the run as the signal ends a program; the pair is as its",
+           "    last commit left it.",
+       })
+    out.WriteLine(line);
 }
 
 // Why a create is refused before anything is written: a pair file already there.
@@ -51,7 +82,8 @@ std::optional<TFailureCause> ExistingPairFile(os::TSystem& system, const std::st
 // Opens the archive (or creates it, for a mode whose row says so), runs the selected command
 // and closes the archive again; an invalid mode (null) runs no command in between.
 void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& arguments,
-                  const TModeInfo* mode, TReportOutput& out, bool& showUsage) {
+                  const TModeInfo* mode, const TOptions& options, TReportOutput& out,
+                  bool& showUsage) {
   const std::string& imgPath = arguments[0].Text;
   // One that is no mode does nothing, so it only reads.
   const archive::TArchiveAccess access =
@@ -118,8 +150,9 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     const bool lists = HasNameList(arguments, first);
     if (lists)
       expanded = ExpandNameLists(system, arguments, first, out);
-    TCommandContext context{system,           *archive, *mode,    lists ? expanded : arguments,
-                            arguments.size(), out,      showUsage};
+    TCommandContext context{
+        system,           *archive, *mode,    options, lists ? expanded : arguments,
+        arguments.size(), out,      showUsage};
     mode->Run(context);
   }
   archive.reset();
@@ -129,19 +162,37 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
 
 }  // namespace
 
-int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
               os::TTextOutput& standardOutput) {
   TReportOutput out(standardOutput, system);
   PrintBanner(out);
-  // Help or the version asked for alone is what the run was for: it is done then.
-  if (arguments.size() == 1 && arguments[0].Exact) {
+  const TOptionParse parse = ParseOptions(typed);
+  if (!parse.Refusal.empty()) {
+    out.WriteLine(parse.Refusal);
+    out.WriteLine("");
+    PrintUsage(out);
+    return kNotAllDone;
+  }
+  const TOptions& options = parse.Options;
+  // Help or the version is what the run was for: it is done then.
+  if (options.Has(TOption::Help)) {
+    PrintHelp(out);
+    return kAllDone;
+  }
+  if (options.Has(TOption::Version))
+    return kAllDone;
+  // Without options the command line is used as it came: no copy of ten thousand names.
+  std::vector<os::TArgument> rest;
+  if (parse.Count > 0)
+    rest.assign(typed.begin() + static_cast<std::ptrdiff_t>(parse.Count), typed.end());
+  const std::vector<os::TArgument>& arguments = parse.Count > 0 ? rest : typed;
+  // The short spellings of help count only alone, as they always did.
+  if (parse.Count == 0 && arguments.size() == 1 && arguments[0].Exact) {
     const std::string& only = arguments[0].Text;
-    if (only == "--help" || only == "-h" || only == "/?" || only == "-?") {
-      PrintUsage(out);
+    if (only == "-h" || only == "/?" || only == "-?") {
+      PrintHelp(out);
       return kAllDone;
     }
-    if (only == "--version")
-      return kAllDone;
   }
   bool ShowUsage = true;
   // The mode is known before the archive is looked at: a create wants no file there, and
@@ -149,14 +200,20 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& arguments,
   // argument before it is reported as invalid.
   const TModeInfo* mode = arguments.size() >= 2 ? ModeOf(arguments[1].Text) : nullptr;
   const std::size_t enough = mode != nullptr ? mode->MinArguments : 3;
-  if (arguments.size() >= 2 && arguments.size() >= enough) {
+  const TOptionInfo* unfit = mode != nullptr ? UnfitOption(*mode, options) : nullptr;
+  if (unfit != nullptr) {
+    // Refused before the pair is looked at: an option the mode cannot honour must not
+    // leave the user believing it was.
+    out.WriteLine(std::string("ERROR: Option Not Valid In This Mode: ") + unfit->Name);
+    out.WriteLine("");
+  } else if (arguments.size() >= 2 && arguments.size() >= enough) {
     PrintStatusHeader(out);
-    RunOnArchive(system, arguments, mode, out, ShowUsage);
+    RunOnArchive(system, arguments, mode, options, out, ShowUsage);
   }
   if (ShowUsage)
     PrintUsage(out);
   // A run without any argument asked only for the usage, and got it.
-  const bool incomplete = ShowUsage && !arguments.empty();
+  const bool incomplete = ShowUsage && !typed.empty();
   return out.ReportedError() || incomplete ? kNotAllDone : kAllDone;
 }
 

@@ -4,29 +4,41 @@
 
 namespace tool {
 
+namespace {
+
+constexpr TOptionSet kLists = OptionBit(TOption::Null) | OptionBit(TOption::Literal);
+constexpr TOptionSet kEveryRun = OptionBit(TOption::Wait);
+constexpr TOptionSet kWriting =
+    kEveryRun | OptionBit(TOption::DryRun) | OptionBit(TOption::AllOrNothing);
+constexpr TOptionSet kAdding = kWriting | kLists | OptionBit(TOption::As);
+
+}  // namespace
+
 const std::vector<TModeInfo>& Modes() {
   // A new archive gets its files as an add puts them in, so create runs the add command.
   static const std::vector<TModeInfo> modes = {
       {TMode::Add, 'a', "SUCCESS: Add Mode Selected", 3, 0, 2, TNames::Required,
-       archive::TArchiveAccess::Write, "  Add File:",
+       archive::TArchiveAccess::Write, kAdding, "  Add File:",
        "    Usage: Kestovar <IMG-FILE> /a <FILENAME> [ <FILENAME> ... ]", RunAddCommand},
       // The folder alone is enough to open the archive; the missing names are reported then.
       {TMode::Extract, 'x', "SUCCESS: Extract Mode Selected", 3, 2, 3, TNames::Required,
-       archive::TArchiveAccess::Read, "  Extract File:",
+       archive::TArchiveAccess::Read,
+       kEveryRun | kLists | OptionBit(TOption::Keep) | OptionBit(TOption::DryRun),
+       "  Extract File:",
        "    Usage: Kestovar <IMG-FILE> /x <EXTRACT-DIR> <FILENAME>  [ <FILENAME> ... ]",
        RunExtractCommand},
       {TMode::Delete, 'd', "SUCCESS: Delete Mode Selected", 3, 0, 2, TNames::Required,
-       archive::TArchiveAccess::Write, "  Delete File:",
+       archive::TArchiveAccess::Write, kWriting | kLists, "  Delete File:",
        "    Usage: Kestovar <IMG-FILE> /d <FILENAME>  [ <FILENAME> ... ]", RunDeleteCommand},
       {TMode::List, 'l', "SUCCESS: List Mode Selected", 2, 0, 2, TNames::Optional,
-       archive::TArchiveAccess::Read,
+       archive::TArchiveAccess::Read, kEveryRun | kLists | OptionBit(TOption::Names),
        "  List Files:", "    Usage: Kestovar <IMG-FILE> /l [ <NAME> ... ]", RunListCommand},
       {TMode::Create, 'n', "SUCCESS: Create Mode Selected", 2, 0, 2, TNames::Optional,
-       archive::TArchiveAccess::Create,
+       archive::TArchiveAccess::Create, kAdding,
        "  Create Archive:", "    Usage: Kestovar <IMG-FILE> /n [ <FILENAME> ... ]", RunAddCommand},
       {TMode::Rebuild, 'r', "SUCCESS: Rebuild Mode Selected", 2, 0, 2, TNames::None,
-       archive::TArchiveAccess::Write, "  Rebuild Archive:", "    Usage: Kestovar <IMG-FILE> /r",
-       RunRebuildCommand},
+       archive::TArchiveAccess::Write, kEveryRun | OptionBit(TOption::DryRun),
+       "  Rebuild Archive:", "    Usage: Kestovar <IMG-FILE> /r", RunRebuildCommand},
   };
   return modes;
 }
@@ -50,6 +62,14 @@ const char* CountRefusal(const TModeInfo& mode, std::size_t typed) {
     return "ERROR: Not Enough Parameters Specified";
   if (mode.Names == TNames::None && namesTyped)
     return "ERROR: Too Many Parameters Specified";
+  return nullptr;
+}
+
+const TOptionInfo* UnfitOption(const TModeInfo& mode, const TOptions& options) {
+  for (const TOptionInfo& info : Options()) {
+    if (options.Has(info.Id) && (mode.Takes & OptionBit(info.Id)) == 0)
+      return &info;
+  }
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ArchivePair.h"
+#include "Options.h"
 
 namespace tool {
 
@@ -39,6 +40,8 @@ struct TModeInfo {
   TNames Names;
   // How the pair is held: only read (shared with other readers), changed, or made new.
   archive::TArchiveAccess Access;
+  // The options that mean something to the mode; any other is refused as a usage error.
+  TOptionSet Takes;
   // The mode's lines in the usage block: its title and its command line.
   const char* UsageTitle;
   const char* UsageLine;
@@ -57,5 +60,9 @@ const TModeInfo* ModeOf(const std::string& argument);
 // the archive is open: too few when names are required and none was typed, too many when
 // the mode takes none and more follow; nullptr when the count suits the mode.
 const char* CountRefusal(const TModeInfo& mode, std::size_t typed);
+
+// The first option among `options` that `mode` takes no meaning from; nullptr when every
+// one fits.
+const TOptionInfo* UnfitOption(const TModeInfo& mode, const TOptions& options);
 
 }  // namespace tool

@@ -145,7 +145,18 @@ std::vector<std::string> UsageLines() {
           "    Usage: Kestovar <IMG-FILE> /n [ <FILENAME> ... ]",
           "",
           "  Rebuild Archive:",
-          "    Usage: Kestovar <IMG-FILE> /r"};
+          "    Usage: Kestovar <IMG-FILE> /r",
+          "",
+          "  Options, before <IMG-FILE> (-- ends them):",
+          "  --keep           extract: never replace a file that is already there",
+          "  --names          list: only the names, one a line, to be read back as an @list",
+          "  --null           @lists and --names output: names end with a NUL byte, not a line end",
+          "  --literal        * and ? are characters of a name, never a wildcard",
+          "  --wait[=SECONDS] wait for a pair another run holds, as long as it takes or SECONDS",
+          "  --dry-run        print what the run would do and its status; change nothing",
+          "  --all-or-nothing commit a writing run only if it printed no ERROR line",
+          "  --as=NAME        add, create: store standard input (the file -) as NAME",
+          "  --help           this text; --version: the banner alone"};
 }
 
 std::string Shown(std::string text) {
