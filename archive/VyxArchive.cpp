@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Exceptions.h"
 
@@ -11,9 +12,16 @@ namespace archive {
 namespace {
 
 constexpr std::int64_t kMaxSectorCount = std::numeric_limits<std::uint32_t>::max();
+// What AddEntryFrom asks its reader for at once: a pipe hands over less at a time anyway.
+constexpr std::size_t kReadPiece = std::size_t{1} << 18;
 
 std::int64_t SectorsFor(std::int64_t bytes) {
   return (bytes + SectorSize - 1) / SectorSize;
+}
+
+[[noreturn]] void RaiseTooLarge(const std::string& name) {
+  os::RaiseFailure(os::TErrorKind::TooLarge,
+                   "Entry does not fit the archive format: \"" + name + "\"");
 }
 
 }  // namespace
@@ -39,6 +47,31 @@ void TVYX3Archive::ExtractEntry(const TArchiveEntry& entry, os::TFileStream& tar
   target.CopyFrom(img, SectorsToBytes(entry.Size));
 }
 
+void TVYX3Archive::CheckEntryData(const TArchiveEntry& entry) const {
+  if (entry.Size > 0)
+    pair_.Img().RequireLength(SectorsToBytes(entry.Offset) + SectorsToBytes(entry.Size));
+}
+
+void TVYX3Archive::ReadEntryData(const TArchiveEntry& entry, std::int64_t from, void* buffer,
+                                 std::size_t count) {
+  os::TFileStream& img = pair_.Img();
+  img.Seek(SectorsToBytes(entry.Offset) + from);
+  img.ReadBuffer(buffer, count);
+}
+
+TDirRecord TVYX3Archive::NewRecord(const std::string& name, std::int64_t offset,
+                                   std::int64_t sectors) {
+  if (sectors > kMaxSectorCount || offset > kMaxSectorCount)
+    RaiseTooLarge(name);
+  if (table_.EntryCount() == std::numeric_limits<std::int32_t>::max())
+    os::RaiseFailure(os::TErrorKind::OutOfMemory, "Directory is full");
+  TDirRecord record;
+  record.Offset = static_cast<std::uint32_t>(offset);
+  record.Size = static_cast<std::uint32_t>(sectors);
+  std::memcpy(record.Name, name.data(), std::min<std::size_t>(name.size(), NameLength));
+  return record;
+}
+
 void TVYX3Archive::AddEntry(const std::string& name, os::TFileStream& source) {
   // Check: the entry must fit the format, and the table must have room for it.
   os::TFileStream& img = pair_.Img();
@@ -48,15 +81,7 @@ void TVYX3Archive::AddEntry(const std::string& name, os::TFileStream& source) {
   // An IMG file that does not end on a sector boundary gets the new data at the next one,
   // so every byte already in the file stays as it is.
   const std::int64_t offset = SectorsFor(oldImgLength);
-  if (sectors > kMaxSectorCount || offset > kMaxSectorCount)
-    os::RaiseFailure(os::TErrorKind::TooLarge,
-                     "Entry does not fit the archive format: \"" + name + "\"");
-  if (table_.EntryCount() == std::numeric_limits<std::int32_t>::max())
-    os::RaiseFailure(os::TErrorKind::OutOfMemory, "Directory is full");
-  TDirRecord record;
-  record.Offset = static_cast<std::uint32_t>(offset);
-  record.Size = static_cast<std::uint32_t>(sectors);
-  std::memcpy(record.Name, name.data(), std::min<std::size_t>(name.size(), NameLength));
+  const TDirRecord record = NewRecord(name, offset, sectors);
   table_.ReserveAppend();
 
   // Write the data, padded to whole sectors; undo on failure.
@@ -69,6 +94,37 @@ void TVYX3Archive::AddEntry(const std::string& name, os::TFileStream& source) {
       pair_.CutImgBackTo(oldImgLength);
       throw;
     }
+  }
+  table_.Append(record);
+}
+
+void TVYX3Archive::AddEntryFrom(const std::string& name, const TReader& read) {
+  os::TFileStream& img = pair_.Img();
+  const std::int64_t oldImgLength = img.Size();
+  const std::int64_t offset = SectorsFor(oldImgLength);
+  // Whether the entry fits is known only at the end; the table's room is asked for first,
+  // so that nothing is read for an entry that could never be stored.
+  NewRecord(name, offset, 0);
+  table_.ReserveAppend();
+  std::vector<char> buffer(kReadPiece);
+  std::int64_t length = 0;
+  TDirRecord record;
+  try {
+    while (const std::size_t got = read(buffer.data(), buffer.size())) {
+      if (SectorsFor(length + static_cast<std::int64_t>(got)) > kMaxSectorCount)
+        RaiseTooLarge(name);
+      img.Seek(offset * SectorSize + length);
+      img.WriteBuffer(buffer.data(), got);
+      length += static_cast<std::int64_t>(got);
+    }
+    // The last sector's padding reads as zeros, as after AddEntry.
+    const std::int64_t sectors = SectorsFor(length);
+    if (sectors > 0)
+      img.SetSize((offset + sectors) * SectorSize);
+    record = NewRecord(name, offset, sectors);
+  } catch (...) {
+    pair_.CutImgBackTo(oldImgLength);
+    throw;
   }
   table_.Append(record);
 }

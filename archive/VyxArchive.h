@@ -3,7 +3,9 @@
 // operations here, which keep the IMG file and the table in step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,12 +42,24 @@ class TVYX3Archive {
 
   // Writes the entry's Size × 2048 bytes into `target` at its position.
   void ExtractEntry(const TArchiveEntry& entry, os::TFileStream& target);
+  // Raises the failure ExtractEntry would meet when the entry's sectors reach past the end
+  // of the IMG file (EReadError); an entry of no sectors never fails.
+  void CheckEntryData(const TArchiveEntry& entry) const;
+  // Reads `count` bytes of the entry's data, from byte `from` of it, into `buffer`: for a
+  // target that is no file, such as standard output, which takes the data piece by piece.
+  void ReadEntryData(const TArchiveEntry& entry, std::int64_t from, void* buffer,
+                     std::size_t count);
 
   // Appends the source's bytes (from its position) to the IMG file and a new entry to the
   // table; the DIR file learns of it at the next PurgeDeleted, and an archive closed before
   // that cuts the data off again. On failure the IMG file and the table are left exactly
   // as they were.
   void AddEntry(const std::string& name, os::TFileStream& source);
+  // AddEntry for a source of unknown length, such as standard input: `read` fills up to
+  // `count` bytes of the buffer it is given and returns how many, 0 at the end (or raises).
+  // The data goes to the IMG file a piece at a time, so no more than a piece is held.
+  using TReader = std::function<std::size_t(char* buffer, std::size_t count)>;
+  void AddEntryFrom(const std::string& name, const TReader& read);
   // Marks the entry for removal; nothing reaches the files until PurgeDeleted.
   void MarkDeleted(std::int32_t index) { table_.Mark(index); }
   // Drops every marked entry and commits the table: once it returns, the IMG data and the
@@ -59,6 +73,10 @@ class TVYX3Archive {
   TRebuildOutcome Rebuild() { return RebuildPair(pair_, table_); }
 
  private:
+  // The record of a new entry of `sectors` at `offset`, once both fit the format and the
+  // table has room for one more; raises otherwise.
+  TDirRecord NewRecord(const std::string& name, std::int64_t offset, std::int64_t sectors);
+
   // Members go in this order and back: the table reads through the pair.
   std::string openedImgPath_;
   TArchivePair pair_;

@@ -10,6 +10,8 @@ const char* OperationText(TOperation operation) {
       return "open the folder";
     case TOperation::Create:
       return "create";
+    case TOperation::CreateFolder:
+      return "create the folder";
     case TOperation::Replace:
       return "replace";
     case TOperation::Read:
@@ -56,6 +58,7 @@ void RaiseFailure(const TStatus& cause) {
   }
   switch (cause.Operation()) {
     case TOperation::Create:
+    case TOperation::CreateFolder:
     case TOperation::Replace:
       throw EFCreateError(cause);
     case TOperation::Read:

@@ -82,6 +82,11 @@ void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
     RaiseFailure(EndsEarly(fileName_));
 }
 
+void TFileStream::RequireLength(std::int64_t length) const {
+  if (Size() < length)
+    RaiseFailure(EndsEarly(fileName_));
+}
+
 void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
   std::size_t done = 0;
   const os::TStatus status = system_.WriteAt(handle_, buffer, count, position_, done);

@@ -39,7 +39,10 @@ class TFileStream {
   std::int64_t Position() const { return position_; }
   void Seek(std::int64_t position) { position_ = position; }
 
-  void ReadBuffer(void* buffer, std::size_t count);         // EReadError unless all
+  void ReadBuffer(void* buffer, std::size_t count);  // EReadError unless all
+  // Raises what a read that ends early raises (EReadError) when the file is shorter than
+  // `length`: for a reader that must know before it hands on the first byte.
+  void RequireLength(std::int64_t length) const;
   void WriteBuffer(const void* buffer, std::size_t count);  // EWriteError unless all
   // Cuts or extends the file (new space reads as zeros); EOSError on failure.
   void SetSize(std::int64_t size);

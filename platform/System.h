@@ -1,5 +1,5 @@
 // Everything the tool asks of the operating system, behind one interface: files and their
-// locks, the file system, standard output. The archive and the commands call only this;
+// locks, the file system, the standard streams. The archive and the commands call only this;
 // SystemPosix.cpp and SystemWindows.cpp implement it, and the tests wrap it to count calls,
 // make one fail or record what a command wrote.
 #pragma once
@@ -101,15 +101,28 @@ class TSystem {
                                   std::string& path) = 0;
   // Puts `from` in the place of `to`, replacing it in one step and durably.
   virtual TStatus Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `from` the name `to` only where nothing stands at `to`, a dangling link included:
+  // fails as Exists otherwise, also when something appeared there since the caller looked.
+  virtual TStatus RenameNew(const std::string& from, const std::string& to) = 0;
+  // Creates the folder `path`, whose parent must exist; fails as Exists when anything
+  // stands at `path`, and never follows a link standing there.
+  virtual TStatus CreateFolder(const std::string& path) = 0;
   virtual TStatus Remove(const std::string& path) = 0;
   // Makes the names created, renamed or removed in the folder of `path` durable.
   virtual TStatus SyncFolderOf(const std::string& path) = 0;
 
-  // --- Standard output -------------------------------------------------------------------
+  // --- Standard streams ------------------------------------------------------------------
+  // Reads what standard input holds next, as bytes, never as text: `done` is 0 only at its
+  // end. Standard input that was closed when the process started is a failure, not an
+  // empty input.
+  virtual TStatus ReadStdin(void* buffer, std::size_t count, std::size_t& done) = 0;
   virtual bool StdoutIsConsole() = 0;
   // Writes all of `data`. A failure's message is the run-time library's wording for it
   // ("Disk full", "I/O error 105"), which the failure report shows.
   virtual TStatus WriteStdout(const char* data, std::size_t count) = 0;
+  // Writes all of `data` to standard output as bytes, never as text: a console gets them
+  // as they are too, and nothing is converted or inserted. Fails as WriteStdout does.
+  virtual TStatus WriteStdoutBytes(const char* data, std::size_t count) = 0;
   // Best effort: a report that cannot be written has nowhere else to go.
   virtual void WriteStderr(const std::string& text) = 0;
 };

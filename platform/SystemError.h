@@ -13,6 +13,7 @@ enum class TOperation {
   Open,
   OpenFolder,
   Create,
+  CreateFolder,
   Replace,  // put one file in another's place
   Read,
   ReadLength,

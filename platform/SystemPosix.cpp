@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,6 +120,26 @@ TStatus OpenFailure(TOperation operation, const std::string& path, int error) {
 
 TFileIdentity IdentityIn(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Whether standard input was closed when the process started: PrepareProcess puts
+// /dev/null in its place, which must not read as an empty input.
+bool stdinWasClosed = false;
+
+constexpr const char* kStandardInput = "standard input";
+
+// Renames without replacing, where the kernel and the file system can: Linux's
+// renameat2. Returns the error, or ENOSYS where there is no such call.
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  return LastError();
+#else
+  (void)from;
+  (void)to;
+  return ENOSYS;
+#endif
 }
 
 std::string FolderOf(const std::string& path) {
@@ -401,6 +422,40 @@ class TPosixSystem : public TSystem {
     return TStatus();
   }
 
+  TStatus RenameNew(const std::string& from, const std::string& to) override {
+    if (InterruptPending())
+      return InterruptedStatus(TOperation::Replace, to);
+    int error = RenameWithoutReplacing(from, to);
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+      // A file system without that call (NFS, some FUSE ones): a hard link is made only
+      // where no name stands either, and the temporary name then goes.
+      error = ::link(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
+      if (error == 0) {
+        ::unlink(from.c_str());
+      } else if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV ||
+                 error == EMLINK) {
+        // Nor hard links (FAT): only a look just before the rename is left, which a file
+        // made in that very moment can still slip past.
+        struct stat st;
+        if (::lstat(to.c_str(), &st) == 0)
+          error = EEXIST;
+        else
+          error = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
+      }
+    }
+    if (error != 0)
+      return Failure(TOperation::Replace, to, error);
+    return TStatus();
+  }
+
+  TStatus CreateFolder(const std::string& path) override {
+    if (InterruptPending())
+      return InterruptedStatus(TOperation::CreateFolder, path);
+    if (::mkdir(path.c_str(), 0777) != 0)
+      return Failure(TOperation::CreateFolder, path, LastError());
+    return TStatus();
+  }
+
   TStatus Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0)
       return Failure(TOperation::Remove, path, LastError());
@@ -415,6 +470,23 @@ class TPosixSystem : public TSystem {
     TStatus status = Sync(fd);
     ::close(fd);
     return status.Ok() ? status : Failure(TOperation::SyncFolder, folder, status.Code());
+  }
+
+  TStatus ReadStdin(void* buffer, std::size_t count, std::size_t& done) override {
+    done = 0;
+    if (stdinWasClosed)
+      return Failure(TOperation::Read, kStandardInput, EBADF);
+    while (true) {
+      if (InterruptPending())
+        return InterruptedStatus(TOperation::Read, kStandardInput);
+      const ssize_t n = ::read(STDIN_FILENO, buffer, count);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        return Failure(TOperation::Read, kStandardInput, LastError());
+      done = static_cast<std::size_t>(n);
+      return TStatus();
+    }
   }
 
   bool StdoutIsConsole() override {
@@ -434,6 +506,11 @@ class TPosixSystem : public TSystem {
       count -= static_cast<std::size_t>(n);
     }
     return TStatus();
+  }
+
+  // Standard output takes bytes as they are on POSIX, a terminal too.
+  TStatus WriteStdoutBytes(const char* data, std::size_t count) override {
+    return WriteStdout(data, count);
   }
 
   void WriteStderr(const std::string& text) override {
@@ -527,6 +604,8 @@ void PrepareProcess() {
   // standard output still fails (EBADF), as it must.
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      if (fd == STDIN_FILENO)
+        stdinWasClosed = true;
       const int spare = ::open("/dev/null", O_RDONLY);
       if (spare >= 0 && spare != fd) {
         ::dup2(spare, fd);

@@ -21,6 +21,8 @@ namespace {
 // ReadFile and WriteFile take a 32-bit count; larger requests go through in pieces.
 constexpr std::size_t kMaxPiece = 1u << 30;
 
+constexpr const char* kStandardInput = "standard input";
+
 HANDLE ToHandle(THandle handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -377,6 +379,24 @@ class TWindowsSystem : public TSystem {
     return TStatus();
   }
 
+  // Without MOVEFILE_REPLACE_EXISTING the move itself refuses a name that stands,
+  // whatever it is and however late it appeared.
+  TStatus RenameNew(const std::string& from, const std::string& to) override {
+    if (InterruptPending())
+      return InterruptedStatus(TOperation::Replace, to);
+    if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH))
+      return Failure(TOperation::Replace, to, LastError());
+    return TStatus();
+  }
+
+  TStatus CreateFolder(const std::string& path) override {
+    if (InterruptPending())
+      return InterruptedStatus(TOperation::CreateFolder, path);
+    if (!::CreateDirectoryW(SystemPath(path).c_str(), nullptr))
+      return Failure(TOperation::CreateFolder, path, LastError());
+    return TStatus();
+  }
+
   TStatus Remove(const std::string& path) override {
     if (!::DeleteFileW(SystemPath(path).c_str()))
       return Failure(TOperation::Remove, path, LastError());
@@ -386,6 +406,26 @@ class TWindowsSystem : public TSystem {
   // A rename with MOVEFILE_WRITE_THROUGH is on disk when it returns; NTFS has no folder
   // to sync beyond that.
   TStatus SyncFolderOf(const std::string&) override { return TStatus(); }
+
+  // ReadFile on the handle itself: bytes as they come, with no text mode to turn CR LF
+  // into LF or to stop at a Ctrl+Z. A pipe whose writer has gone is the input's end.
+  TStatus ReadStdin(void* buffer, std::size_t count, std::size_t& done) override {
+    done = 0;
+    if (InterruptPending())
+      return InterruptedStatus(TOperation::Read, kStandardInput);
+    HANDLE handle = StandardHandle(STD_INPUT_HANDLE);
+    if (handle == nullptr)
+      return Failure(TOperation::Read, kStandardInput, ERROR_INVALID_HANDLE);
+    DWORD n = 0;
+    if (!::ReadFile(handle, buffer, static_cast<DWORD>(std::min(count, kMaxPiece)), &n, nullptr)) {
+      const int error = LastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+        return TStatus();
+      return Failure(TOperation::Read, kStandardInput, error);
+    }
+    done = n;
+    return TStatus();
+  }
 
   // Asked once: standard output stays what it was at the start, and a redirected run
   // writes a buffer every 128 bytes.
@@ -419,6 +459,29 @@ class TWindowsSystem : public TSystem {
       if (!::WriteFile(handle, data, piece, &done, nullptr))
         return OutputFailure(LastError());
       if (done < piece)
+        return TStatus(TOperation::WriteOutput, "standard output", "Disk full", ERROR_DISK_FULL,
+                       TErrorKind::DiskFull);
+      data += done;
+      count -= done;
+    }
+    return TStatus();
+  }
+
+  // WriteFile on the handle itself, a console's too: the bytes as they are, with no CR put
+  // before a LF.
+  TStatus WriteStdoutBytes(const char* data, std::size_t count) override {
+    if (InterruptPending())
+      return InterruptedStatus(TOperation::WriteOutput, "standard output");
+    HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr)
+      return TStatus(TOperation::WriteOutput, "standard output", "I/O error 105",
+                     ERROR_INVALID_HANDLE, TErrorKind::Other);
+    while (count > 0) {
+      const DWORD piece = static_cast<DWORD>(std::min(count, kMaxPiece));
+      DWORD done = 0;
+      if (!::WriteFile(handle, data, piece, &done, nullptr))
+        return OutputFailure(LastError());
+      if (done == 0)
         return TStatus(TOperation::WriteOutput, "standard output", "Disk full", ERROR_DISK_FULL,
                        TErrorKind::DiskFull);
       data += done;

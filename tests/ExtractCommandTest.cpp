@@ -103,23 +103,6 @@ TEST_F(ExtractCommandTest, FailuresLeaveNoPartialFileAndTheRunGoesOn) {
   EXPECT_TRUE(fs::is_empty(dir_.Path() / "out/sub"));
 }
 
-TEST_F(ExtractCommandTest, MissingTargetDirectoryStopsBeforeAnyName) {
-  test::WriteFile(dir_ / "plain.txt", "");
-  struct TCase {
-    std::string argument;
-    std::string shown;
-  };
-  for (const TCase& c :
-       {TCase{"missing", "missing/"}, TCase{"missing/", "missing/"},
-        TCase{"plain.txt", "plain.txt/"}, TCase{"out/other.bin", "out/other.bin/"}}) {
-    SCOPED_TRACE(c.argument);
-    ExpectRun(Run({"pack.img", "/x", test::NativeSeparators(c.argument), "file.txt"}),
-              OpenedRun({"SUCCESS: Extract Mode Selected",
-                         "ERROR: Cannot Find Directory: " + test::NativeSeparators(c.shown)}));
-  }
-  EXPECT_TRUE(OutNames().empty());
-}
-
 TEST_F(ExtractCommandTest, ExactlyThreeArgumentsAskForANameEvenWithoutADirectory) {
   for (std::string target : {"out", "missing"}) {
     std::vector<std::string> expected =

@@ -268,7 +268,9 @@ TEST_F(MalformedInputTest, HugeArgumentListsAndArguments) {
           "ERROR: Cannot Find Directory: " + longArgument + test::NativeSeparators("/")},
          img,
          one,
-         {}});
+         {},
+         // No folder of that name can be there, nor be made.
+         {"Kestovar: " + longArgument + ": "}});
 }
 
 }  // namespace

@@ -81,10 +81,13 @@ TEST_F(WindowsTest, DriveLetterTargetDirectories) {
     EXPECT_EQ(test::ReadFile(c.written), test::Pattern(2048, 3));
     std::filesystem::remove(c.written);
   }
+  // A missing folder is made with its parents, up from the root of the drive.
   std::filesystem::remove_all(folder);
-  ExpectRun(Run({"pack.img", "/x", folder, name}),
-            OpenedRun({"SUCCESS: Extract Mode Selected",
-                       "ERROR: Cannot Find Directory: " + folder + "\\"}));
+  ExpectRun(
+      Run({"pack.img", "/x", folder + "\\new", name}),
+      OpenedRun({"SUCCESS: Extract Mode Selected", "SUCCESS: Extracted From Archive: " + name}));
+  EXPECT_EQ(test::ReadFile(folder + "\\new\\" + name), test::Pattern(2048, 3));
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(WindowsTest, UpperCaseImgPathFindsItsDirFileInAnyCase) {

@@ -109,6 +109,34 @@ void AddFile(TCommandContext& context, const std::string& path, bool exact, TAdd
   run.Lines.push_back({"SUCCESS: Added To Archive: " + shown, std::nullopt});
 }
 
+// Standard input, stored under the name --as gives by the rules of a file's name, read to
+// its end a piece at a time.
+void AddStandardInput(TCommandContext& context, TAddRun& run) {
+  const std::string& shown = context.Options.As;
+  const std::string subject = "--as=" + shown;
+  std::string name;
+  const char* refusal = os::NameFromText(shown, name) ? NameRefusal(name, shown) : kNotInCodePage;
+  if (refusal != nullptr) {
+    run.Lines.push_back({"ERROR: Cannot Add File: " + shown, TFailureCause{subject, refusal}});
+    return;
+  }
+  std::optional<TFailureCause> failure = GuardedStep("-", [&] {
+    context.Archive.AddEntryFrom(name, [&](char* buffer, std::size_t count) {
+      std::size_t done = 0;
+      if (const os::TStatus status = context.System.ReadStdin(buffer, count, done); !status.Ok())
+        os::RaiseFailure(status);
+      return done;
+    });
+  });
+  if (failure) {
+    run.Lines.push_back({"ERROR: Cannot Add File: " + shown, std::move(failure)});
+    return;
+  }
+  run.AddedNames.push_back(name);
+  run.AddedAt.push_back(context.Archive.Table().EntryCount() - 1);
+  run.Lines.push_back({"SUCCESS: Added To Archive: " + shown, std::nullopt});
+}
+
 }  // namespace
 
 void RunAddCommand(TCommandContext& context) {
@@ -117,6 +145,10 @@ void RunAddCommand(TCommandContext& context) {
   TAddRun run;
   std::vector<TAddLine>& lines = run.Lines;
   for (std::size_t i = context.Mode.FirstName; i < context.Arguments.size(); ++i) {
+    if (i == context.StandardInput) {
+      AddStandardInput(context, run);
+      continue;
+    }
     const std::string& argument = context.Arguments[i].Text;
     const std::vector<std::string> files = FilesOfArgument(context.System, argument);
     if (files.empty())

@@ -12,6 +12,7 @@
 #include "Options.h"
 #include "Process.h"
 #include "Report.h"
+#include "StandardStreams.h"
 #include "System.h"
 #include "VyxArchive.h"
 
@@ -34,6 +35,9 @@ struct TCommandContext {
   TReportOutput& Out;
   // Cleared by a command once it has accepted its arguments.
   bool& ShowUsage;
+  // Which of Arguments is standard input, the `-` typed among an add's files (never a
+  // list's line); kNoStandardInput where none is.
+  std::size_t StandardInput;
 
   // The folder argument, for a mode that takes one.
   const os::TArgument& Folder() const { return Arguments[Mode.Folder]; }

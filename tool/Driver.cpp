@@ -10,6 +10,7 @@
 #include "NameLists.h"
 #include "Options.h"
 #include "Report.h"
+#include "StandardStreams.h"
 #include "VyxArchive.h"
 
 namespace tool {
@@ -147,12 +148,13 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     // thousand names.
     const std::size_t first = mode->Names != TNames::None ? mode->FirstName : arguments.size();
     std::vector<os::TArgument> expanded;
+    std::size_t standardInput = StandardInputAt(*mode, arguments);
     const bool lists = HasNameList(arguments, first);
     if (lists)
-      expanded = ExpandNameLists(system, arguments, first, out);
+      expanded = ExpandNameListsAround(system, arguments, first, out, standardInput);
     TCommandContext context{
-        system,           *archive, *mode,    options, lists ? expanded : arguments,
-        arguments.size(), out,      showUsage};
+        system,           *archive, *mode,     options,      lists ? expanded : arguments,
+        arguments.size(), out,      showUsage, standardInput};
     mode->Run(context);
   }
   archive.reset();
@@ -164,7 +166,11 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
 
 int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
               os::TTextOutput& standardOutput) {
-  TReportOutput out(standardOutput, system);
+  // Where standard output carries an extraction's data, every line goes to standard error.
+  TStandardErrorOutput standardError(system);
+  TReportOutput out(ExtractsToStandardOutput(typed) ? static_cast<os::TTextOutput&>(standardError)
+                                                    : standardOutput,
+                    system);
   PrintBanner(out);
   const TOptionParse parse = ParseOptions(typed);
   if (!parse.Refusal.empty()) {
@@ -205,6 +211,13 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
     // Refused before the pair is looked at: an option the mode cannot honour must not
     // leave the user believing it was.
     out.WriteLine(std::string("ERROR: Option Not Valid In This Mode: ") + unfit->Name);
+    out.WriteLine("");
+  } else if (const std::optional<TUsageRefusal> refusal =
+                 mode != nullptr ? StandardInputRefusal(*mode, options, arguments) : std::nullopt) {
+    if (refusal->Cause)
+      out.WriteFailure(refusal->Line, *refusal->Cause);
+    else
+      out.WriteLine(refusal->Line);
     out.WriteLine("");
   } else if (arguments.size() >= 2 && arguments.size() >= enough) {
     PrintStatusHeader(out);

@@ -1,19 +1,39 @@
 // Copies named entries into files of the same name in a target directory.
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
+#include "ArchiveFormat.h"
 #include "Commands.h"
 #include "DirPath.h"
 #include "EntryNames.h"
 #include "FileNames.h"
 #include "Requests.h"
+#include "StandardStreams.h"
+#include "TargetFolder.h"
 #include "ToolFileNames.h"
 
 namespace tool {
 
 namespace {
+
+// What standard output is handed at once: the size of the copies between files.
+constexpr std::size_t kOutputPiece = 61440;
+
+// --keep's refusal: anything at all that stands at the target, a dangling link too.
+[[noreturn]] void RaiseExists(const std::string& targetPath) {
+  os::RaiseFailure(
+      os::TStatus(os::TOperation::Create, targetPath, "File exists", 0, os::TErrorKind::Exists));
+}
+
+[[noreturn]] void RaiseHeldByAnother(const std::string& targetPath) {
+  os::RaiseFailure(os::TStatus(os::TOperation::Replace, targetPath,
+                               "File already holds another entry extracted in this run", 0,
+                               os::TErrorKind::Exists));
+}
 
 // An existing target is replaced only where the user could have written it: never a file
 // of the pair, nor a link to one (it may be how another run reaches the pair), never a file
@@ -51,19 +71,34 @@ bool IsPairFolder(os::TSystem& system, const std::string& directory, const std::
 // the files the run has written so far.
 class TExtraction {
  public:
-  TExtraction(TCommandContext& context, std::string directory)
-      : context_(context), directory_(std::move(directory)) {
+  // Into `directory` (which ends in a separator), made as `folder` says before the first
+  // file is written there.
+  TExtraction(TCommandContext& context, std::string directory, TTargetFolder folder)
+      : TExtraction(context) {
+    directory_ = std::move(directory);
+    folder_ = std::move(folder);
     const std::string& imgPath = context.Archive.ImgPath();
-    pairFolder_ = IsPairFolder(context.System, directory_, imgPath);
+    // A folder yet to be made is a new one, unless `..` may lead it back to an old one.
+    pairFolder_ = folder_.Missing.empty() ? IsPairFolder(context.System, directory_, imgPath)
+                                          : folder_.MayLeadBack;
     imgName_ = FileNamePart(imgPath);
     dirName_ = FileNamePart(archive::DirPathFor(imgPath));
   }
+  // To standard output, where no name lands anywhere.
+  explicit TExtraction(TCommandContext& context)
+      : context_(context),
+        keep_(context.Options.Has(TOption::Keep)),
+        dryRun_(context.Options.Has(TOption::DryRun)) {}
+
+  bool ToStandardOutput() const { return directory_.empty(); }
 
   // Reports `shown` as refused and returns true when `fileName` is a name the tool keeps for
   // itself: a name of its own files anywhere, and in the pair's folder every name the pair's
   // lookup could take for the IMG or the DIR file, which the lookup finds in any ASCII
   // letter case. A file planted there would be read as the pair by the next run.
   bool Refuses(const std::string& fileName, const std::string& shown) {
+    if (ToStandardOutput())
+      return false;
     const char* reason = nullptr;
     if (archive::IsToolFileName(fileName))
       reason = "Name is kept for the tool's own files";
@@ -82,7 +117,8 @@ class TExtraction {
                const std::string& shown) {
     const std::string targetPath = directory_ + fileName;
     const std::optional<TFailureCause> failure =
-        GuardedStep(targetPath, [&] { WriteEntry(entry, targetPath); });
+        ToStandardOutput() ? WriteToStandardOutput(entry)
+                           : GuardedStep(targetPath, [&] { WriteEntry(entry, targetPath); });
     if (failure)
       context_.Out.WriteFailure("ERROR: Cannot Extract File: " + shown, *failure);
     else
@@ -102,16 +138,33 @@ class TExtraction {
     os::TTargetFacts target;
     if (const os::TStatus status = system.InspectTarget(targetPath, target); !status.Ok())
       os::RaiseFailure(status);
+    // A dry run writes nothing, so it remembers by name what the run would have written.
+    if (dryRun_) {
+      if (const auto earlier = wouldWrite_.find(targetPath); earlier != wouldWrite_.end()) {
+        if (keep_)
+          RaiseExists(targetPath);
+        if (earlier->second != entry.Index)
+          RaiseHeldByAnother(targetPath);
+        return;
+      }
+    }
     if (target.Exists) {
+      if (keep_)
+        RaiseExists(targetPath);
       CheckExistingTarget(context_.Archive, target, targetPath);
       // Two names of one file, as a folder that ignores letter case makes of café.bin and
       // CAFÉ.BIN: the second entry would overwrite the first and both report success.
       const auto earlier = written_.find(Key(target.OwnIdentity));
       if (earlier != written_.end() && earlier->second != entry.Index)
-        os::RaiseFailure(os::TStatus(os::TOperation::Replace, targetPath,
-                                     "File already holds another entry extracted in this run", 0,
-                                     os::TErrorKind::Exists));
+        RaiseHeldByAnother(targetPath);
     }
+    // An entry that cannot be read whole is known before anything is made for it.
+    context_.Archive.CheckEntryData(entry);
+    if (dryRun_) {
+      wouldWrite_[targetPath] = entry.Index;
+      return;
+    }
+    MakeTargetFolder(system, folder_);
     std::unique_ptr<os::TFileStream> temporary =
         os::TFileStream::CreateTemporary(system, directory_);
     const std::string temporaryPath = temporary->FileName();
@@ -126,7 +179,13 @@ class TExtraction {
       if (target.Exists)
         temporary->Sync();
       temporary->Close();
-      if (const os::TStatus status = system.Rename(temporaryPath, targetPath); !status.Ok())
+      // With --keep the rename itself refuses a name that stands, so a file that appeared
+      // since the look above is kept too.
+      const os::TStatus status = keep_ ? system.RenameNew(temporaryPath, targetPath)
+                                       : system.Rename(temporaryPath, targetPath);
+      if (keep_ && status.Kind() == os::TErrorKind::Exists)
+        RaiseExists(targetPath);
+      if (!status.Ok())
         os::RaiseFailure(status);
     } catch (...) {
       temporary->Close();
@@ -143,14 +202,48 @@ class TExtraction {
       written_[Key(written.OwnIdentity)] = entry.Index;
   }
 
+  // The entry's sectors, in pieces, to standard output; nothing of an entry that reaches
+  // past the end of the IMG file, since bytes that went out cannot be taken back. A failed
+  // read is the entry's failure, a failed write to standard output the run's, as for report
+  // lines.
+  std::optional<TFailureCause> WriteToStandardOutput(const archive::TArchiveEntry& entry) {
+    archive::TVYX3Archive& archive = context_.Archive;
+    const std::string& imgPath = archive.ImgPath();
+    std::optional<TFailureCause> failure =
+        GuardedStep(imgPath, [&] { archive.CheckEntryData(entry); });
+    const std::int64_t total = dryRun_ ? 0 : archive::SectorsToBytes(entry.Size);
+    if (total > 0)
+      buffer_.resize(kOutputPiece);
+    for (std::int64_t done = 0; !failure && done < total;) {
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::int64_t>(kOutputPiece, total - done));
+      failure =
+          GuardedStep(imgPath, [&] { archive.ReadEntryData(entry, done, &buffer_[0], piece); });
+      if (failure)
+        break;
+      if (const os::TStatus status = context_.System.WriteStdoutBytes(buffer_.data(), piece);
+          !status.Ok())
+        os::RaiseFailure(status);
+      done += static_cast<std::int64_t>(piece);
+    }
+    return failure;
+  }
+
   TCommandContext& context_;
+  // Empty for standard output.
   std::string directory_;
+  TTargetFolder folder_;
+  bool keep_ = false;
+  bool dryRun_ = false;
   bool pairFolder_ = true;
   std::string imgName_;
   std::string dirName_;
   // The files this run has written, by identity, each with the record number of the entry
   // it holds: the same entry asked for again is written again, another one is not.
   std::map<TKey, std::int32_t> written_;
+  // A dry run's files, by path, each with the record number of the entry it would hold.
+  std::map<std::string, std::int32_t> wouldWrite_;
+  std::string buffer_;
 };
 
 // A pattern extracts every name it matches, once per name (names that fold alike are one),
@@ -181,7 +274,7 @@ void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std
     // characters, so that a second byte of a double-byte character is never taken for
     // the `\` it may equal.
     const std::string name(EntryText(entry, scratch));
-    if (!IsSafeFileName(name)) {
+    if (!extraction.ToStandardOutput() && !IsSafeFileName(name)) {
       context.Out.WriteLine("ERROR: Unsafe Name In Archive: " + name);
       continue;
     }
@@ -194,18 +287,28 @@ void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std
 
 void RunExtractCommand(TCommandContext& context) {
   const std::vector<os::TArgument>& arguments = context.Arguments;
-  const std::string directory = DirectoryPathWithSeparator(context.Folder().Text);
   context.ShowUsage = false;
-  if (!context.Folder().Exact) {
-    context.Out.WriteFailure("ERROR: Cannot Find Directory: " + directory,
-                             {context.Folder().Text, kNotWholeText});
-    return;
+  std::optional<TExtraction> chosen;
+  if (IsStandardStream(context.Folder())) {
+    chosen.emplace(context);
+  } else {
+    const std::string directory = DirectoryPathWithSeparator(context.Folder().Text);
+    if (!context.Folder().Exact) {
+      context.Out.WriteFailure("ERROR: Cannot Find Directory: " + directory,
+                               {context.Folder().Text, kNotWholeText});
+      return;
+    }
+    // A missing folder is made, but only once an entry is written into it: a run that
+    // writes nothing leaves nothing behind.
+    TTargetFolder folder;
+    if (const std::optional<TFailureCause> failure =
+            PlanTargetFolder(context.System, directory, folder)) {
+      context.Out.WriteFailure("ERROR: Cannot Find Directory: " + directory, *failure);
+      return;
+    }
+    chosen.emplace(context, directory, std::move(folder));
   }
-  if (!context.System.IsDirectory(directory)) {
-    context.Out.WriteLine("ERROR: Cannot Find Directory: " + directory);
-    return;
-  }
-  TExtraction extraction(context, directory);
+  TExtraction& extraction = *chosen;
   const TRequests requests = RequestedNames(arguments, context.Mode.FirstName);
   const std::vector<TRequest>& requested = requests.Items;
   const std::vector<std::vector<archive::TArchiveEntry>> found =
@@ -224,7 +327,7 @@ void RunExtractCommand(TCommandContext& context) {
     // nothing else: a name that leaves no plain file name there, or one the tool keeps for
     // itself, writes nothing at all.
     const std::string fileName(TrimmedFileName(name));
-    if (!IsPlainFileName(fileName)) {
+    if (!extraction.ToStandardOutput() && !IsPlainFileName(fileName)) {
       // The reason names the argument as typed: its name part may be empty.
       context.Out.WriteFailure(
           "ERROR: Cannot Extract File: " + name,

@@ -36,6 +36,11 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
                       const std::string& workDir, TChildStdout stdoutKind = TChildStdout::Capture,
                       TArgumentText text = TArgumentText::CodePage);
 
+// RunChild with standard input a pipe that is fed `input` and then closed, as `printf ... |`
+// feeds a program; standard output is captured.
+TChildResult RunChildFed(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workDir, const std::string& input);
+
 // Whether RunChildWithoutPrivileges starts its child as another user than this process's:
 // on POSIX when this process is the superuser, whom no file's access rights stop.
 bool ChildDropsPrivileges();

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 #include "ChildProcess.h"
 
@@ -46,9 +49,31 @@ void ReadBoth(int outFd, int errFd, std::string& out, std::string& err) {
 constexpr uid_t kUnprivilegedUser = 65534;
 constexpr gid_t kUnprivilegedGroup = 65534;
 
+// Writes all of `input` to `fd` and closes it; a child that stops reading ends the feed.
+void Feed(int fd, const std::string& input) {
+  std::size_t done = 0;
+  while (done < input.size()) {
+    const ssize_t n = ::write(fd, input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
 TChildResult Run(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& workDir, TChildStdout stdoutKind, bool dropPrivileges) {
+                 const std::string& workDir, TChildStdout stdoutKind, bool dropPrivileges,
+                 const std::string* input = nullptr) {
   TChildResult result;
+  int inPipe[2] = {-1, -1};
+  if (input != nullptr) {
+    // A child that ends before it has read everything must not kill the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+    if (::pipe(inPipe) != 0)
+      return result;
+  }
   int outPipe[2] = {-1, -1}, errPipe[2];
   const bool outputPipe =
       stdoutKind == TChildStdout::Capture || stdoutKind == TChildStdout::ClosedPipe;
@@ -75,8 +100,12 @@ TChildResult Run(const std::string& program, const std::vector<std::string>& arg
     }
     if (::chdir(workDir.c_str()) != 0)
       ::_exit(127);
-    int devNull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devNull, 0);
+    if (input != nullptr) {
+      ::dup2(inPipe[0], 0);
+    } else {
+      int devNull = ::open("/dev/null", O_RDONLY);
+      ::dup2(devNull, 0);
+    }
     if (outputPipe) {
       ::dup2(outPipe[1], 1);
     } else if (stdoutKind == TChildStdout::Full) {
@@ -93,7 +122,14 @@ TChildResult Run(const std::string& program, const std::vector<std::string>& arg
   if (outPipe[1] >= 0)
     ::close(outPipe[1]);
   ::close(errPipe[1]);
+  std::thread feeder;
+  if (input != nullptr) {
+    ::close(inPipe[0]);
+    feeder = std::thread(Feed, inPipe[1], std::cref(*input));
+  }
   ReadBoth(outPipe[0], errPipe[0], result.Stdout, result.Stderr);
+  if (feeder.joinable())
+    feeder.join();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -107,6 +143,11 @@ TChildResult Run(const std::string& program, const std::vector<std::string>& arg
 TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& workDir, TChildStdout stdoutKind, TArgumentText) {
   return Run(program, arguments, workDir, stdoutKind, false);
+}
+
+TChildResult RunChildFed(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workDir, const std::string& input) {
+  return Run(program, arguments, workDir, TChildStdout::Capture, false, &input);
 }
 
 bool ChildDropsPrivileges() {

@@ -3,7 +3,9 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -113,15 +115,36 @@ std::wstring Widened(const std::string& text, UINT codePage) {
   return wide;
 }
 
-}  // namespace
+// Writes all of `input` to the pipe and closes it; a child that stops reading ends the feed.
+void Feed(HANDLE writeEnd, const std::string& input) {
+  std::size_t done = 0;
+  while (done < input.size()) {
+    DWORD n = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(input.size() - done, 65536));
+    if (!::WriteFile(writeEnd, input.data() + done, piece, &n, nullptr) || n == 0)
+      break;
+    done += n;
+  }
+  ::CloseHandle(writeEnd);
+}
 
-TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workDir, TChildStdout stdoutKind, TArgumentText text) {
+TChildResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& workDir, TChildStdout stdoutKind, TArgumentText text,
+                 const std::string* fed) {
   TChildResult result;
   THandles handles;
   SECURITY_ATTRIBUTES attributes = Inheritable();
-  HANDLE input = handles.Keep(::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            &attributes, OPEN_EXISTING, 0, nullptr));
+  HANDLE input = nullptr, feedEnd = nullptr;
+  if (fed != nullptr) {
+    // The child inherits the reading end; the writing end stays ours.
+    if (!::CreatePipe(&input, &feedEnd, &attributes, 0))
+      return result;
+    ::SetHandleInformation(feedEnd, HANDLE_FLAG_INHERIT, 0);
+    handles.Keep(input);
+  } else {
+    input = handles.Keep(::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &attributes, OPEN_EXISTING, 0, nullptr));
+  }
   HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
   if (!MakeOutputPipe(errRead, errWrite))
     return result;
@@ -164,6 +187,8 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
   if (!::CreateProcessW(Widened(program, CP_ACP).c_str(), &wideLine[0], nullptr, nullptr, TRUE,
                         CREATE_NO_WINDOW, nullptr, Widened(workDir, CP_ACP).c_str(), &startup,
                         &process)) {
+    if (feedEnd != nullptr)
+      ::CloseHandle(feedEnd);
     return result;
   }
   handles.Keep(process.hProcess);
@@ -172,16 +197,36 @@ TChildResult RunChild(const std::string& program, const std::vector<std::string>
   handles.Release(errWrite);
   if (outWrite != nullptr)
     handles.Release(outWrite);
+  // And our copy of the child's reading end, so that its writes fail once the child is gone.
+  std::thread feeder;
+  if (fed != nullptr) {
+    handles.Release(input);
+    feeder = std::thread(Feed, feedEnd, std::cref(*fed));
+  }
 
   std::thread errReader([&] { ReadAll(errRead, result.Stderr); });
   if (outRead != nullptr)
     ReadAll(outRead, result.Stdout);
   errReader.join();
+  if (feeder.joinable())
+    feeder.join();
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exitCode = 0;
   if (::GetExitCodeProcess(process.hProcess, &exitCode))
     result.ExitCode = static_cast<int>(exitCode);
   return result;
+}
+
+}  // namespace
+
+TChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& workDir, TChildStdout stdoutKind, TArgumentText text) {
+  return Run(program, arguments, workDir, stdoutKind, text, nullptr);
+}
+
+TChildResult RunChildFed(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workDir, const std::string& input) {
+  return Run(program, arguments, workDir, TChildStdout::Capture, TArgumentText::CodePage, &input);
 }
 
 // The read-only attribute holds for every user, an administrator too.

@@ -19,6 +19,10 @@ class EndToEndTest : public testing::Test {
                        os::TChildStdout stdoutKind = os::TChildStdout::Capture) {
     return test::RunKestovar(dir_.Path(), arguments, stdoutKind);
   }
+  // With `input` on standard input.
+  os::TChildResult RunFed(const std::vector<std::string>& arguments, const std::string& input) {
+    return test::RunKestovarFed(dir_.Path(), arguments, input);
+  }
   // With arguments typed as UTF-8 text, as a user types characters the code page may lack.
   os::TChildResult RunTyped(const std::vector<std::string>& arguments) {
     return test::RunKestovar(dir_.Path(), arguments, os::TChildStdout::Capture,

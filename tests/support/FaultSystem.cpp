@@ -1,5 +1,8 @@
 #include "FaultSystem.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace test {
 
 void TFaultSystem::Arm(TOperation operation, TFailure failure, std::int64_t failAt) {
@@ -99,6 +102,29 @@ os::TStatus TFaultSystem::Rename(const std::string& from, const std::string& to)
   if (Fails(TOperation::Rename))
     return Injected(os::TOperation::Replace, to);
   return Base().Rename(from, to);
+}
+
+// --keep's rename is a rename like any other to the failure points.
+os::TStatus TFaultSystem::RenameNew(const std::string& from, const std::string& to) {
+  if (Fails(TOperation::Rename))
+    return Injected(os::TOperation::Replace, to);
+  return Base().RenameNew(from, to);
+}
+
+os::TStatus TFaultSystem::ReadStdin(void* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  if (!capture_)
+    return Base().ReadStdin(buffer, count, done);
+  if (Fails(TOperation::Stdin))
+    return Injected(os::TOperation::Read, "standard input");
+  done = std::min({count, kStdinPiece, stdin_.size() - stdinRead_});
+  std::memcpy(buffer, stdin_.data() + stdinRead_, done);
+  stdinRead_ += done;
+  return os::TStatus();
+}
+
+os::TStatus TFaultSystem::WriteStdoutBytes(const char* data, std::size_t count) {
+  return WriteStdout(data, count);
 }
 
 os::TStatus TFaultSystem::WriteStdout(const char* data, std::size_t count) {

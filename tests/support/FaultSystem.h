@@ -4,15 +4,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ForwardingSystem.h"
 #include "System.h"
 
 namespace test {
 
-enum class TOperation { Open, Read, Write, SetSize, Copy, Rename, Sync, Stdout, Count };
+enum class TOperation { Open, Read, Write, SetSize, Copy, Rename, Sync, Stdout, Stdin, Count };
 enum class TFailure {
   Refused,  // the call fails and moves nothing
   Short,    // a read, write or copy moves half of what was asked; a write or copy then fails
@@ -31,8 +33,16 @@ class TFaultSystem : public TForwardingSystem {
   std::int64_t Calls(TOperation operation) const {
     return calls_[static_cast<std::size_t>(operation)];
   }
-  // Keeps standard output and standard error in memory instead of passing them on.
+  // Keeps standard output and standard error in memory instead of passing them on, and
+  // reads standard input from FeedStandardInput's bytes.
   void CaptureStandardStreams() { capture_ = true; }
+  // What standard input holds once captured; it hands over at most kStdinPiece bytes a
+  // read, as a pipe does.
+  void FeedStandardInput(std::string bytes) {
+    stdin_ = std::move(bytes);
+    stdinRead_ = 0;
+  }
+  static constexpr std::size_t kStdinPiece = 65536;
   const std::string& Stdout() const { return stdout_; }
   const std::string& Stderr() const { return stderr_; }
 
@@ -48,9 +58,12 @@ class TFaultSystem : public TForwardingSystem {
   os::TStatus CreateTemporary(const std::string& directory, os::THandle& handle,
                               std::string& path) override;
   os::TStatus Rename(const std::string& from, const std::string& to) override;
+  os::TStatus RenameNew(const std::string& from, const std::string& to) override;
   os::TStatus SyncFolderOf(const std::string& path) override;
+  os::TStatus ReadStdin(void* buffer, std::size_t count, std::size_t& done) override;
   bool StdoutIsConsole() override { return !capture_ && Base().StdoutIsConsole(); }
   os::TStatus WriteStdout(const char* data, std::size_t count) override;
+  os::TStatus WriteStdoutBytes(const char* data, std::size_t count) override;
   void WriteStderr(const std::string& text) override;
 
  private:
@@ -66,6 +79,8 @@ class TFaultSystem : public TForwardingSystem {
   bool capture_ = false;
   std::string stdout_;
   std::string stderr_;
+  std::string stdin_;
+  std::size_t stdinRead_ = 0;
 };
 
 }  // namespace test

@@ -67,12 +67,22 @@ class TForwardingSystem : public os::TSystem {
   os::TStatus Rename(const std::string& from, const std::string& to) override {
     return base_.Rename(from, to);
   }
+  os::TStatus RenameNew(const std::string& from, const std::string& to) override {
+    return base_.RenameNew(from, to);
+  }
+  os::TStatus CreateFolder(const std::string& path) override { return base_.CreateFolder(path); }
   os::TStatus Remove(const std::string& path) override { return base_.Remove(path); }
   os::TStatus SyncFolderOf(const std::string& path) override { return base_.SyncFolderOf(path); }
 
+  os::TStatus ReadStdin(void* buffer, std::size_t count, std::size_t& done) override {
+    return base_.ReadStdin(buffer, count, done);
+  }
   bool StdoutIsConsole() override { return base_.StdoutIsConsole(); }
   os::TStatus WriteStdout(const char* data, std::size_t count) override {
     return base_.WriteStdout(data, count);
+  }
+  os::TStatus WriteStdoutBytes(const char* data, std::size_t count) override {
+    return base_.WriteStdoutBytes(data, count);
   }
   void WriteStderr(const std::string& text) override { base_.WriteStderr(text); }
 

@@ -256,6 +256,12 @@ os::TChildResult RunKestovar(const std::filesystem::path& workDir,
   return os::RunChild(KestovarBinary(), arguments, workDir.string(), stdoutKind, text);
 }
 
+os::TChildResult RunKestovarFed(const std::filesystem::path& workDir,
+                                const std::vector<std::string>& arguments,
+                                const std::string& input) {
+  return os::RunChildFed(KestovarBinary(), arguments, workDir.string(), input);
+}
+
 os::TChildResult RunKestovarWithoutPrivileges(const std::filesystem::path& workDir,
                                               const std::vector<std::string>& arguments) {
   if (!os::ChildDropsPrivileges())

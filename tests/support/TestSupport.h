@@ -113,6 +113,11 @@ os::TChildResult RunKestovar(const std::filesystem::path& workDir,
                              os::TChildStdout stdoutKind = os::TChildStdout::Capture,
                              os::TArgumentText text = os::TArgumentText::CodePage);
 
+// The built tool, run in `workDir` with `input` on its standard input (os::RunChildFed).
+os::TChildResult RunKestovarFed(const std::filesystem::path& workDir,
+                                const std::vector<std::string>& arguments,
+                                const std::string& input);
+
 // The built tool run in `workDir` as a user whom access rights stop, from a copy everyone
 // may run where that user is another one (os::RunChildWithoutPrivileges).
 os::TChildResult RunKestovarWithoutPrivileges(const std::filesystem::path& workDir,
