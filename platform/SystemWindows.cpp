@@ -23,6 +23,10 @@ constexpr std::size_t kMaxPiece = 1u << 30;
 
 constexpr const char* kStandardInput = "standard input";
 
+// What one ReadFile or WriteFile asks of a standard stream: older versions of Windows fail
+// a console's read or write of more than about 64 KiB for want of memory.
+constexpr std::size_t kStreamPiece = 32768;
+
 HANDLE ToHandle(THandle handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -417,7 +421,8 @@ class TWindowsSystem : public TSystem {
     if (handle == nullptr)
       return Failure(TOperation::Read, kStandardInput, ERROR_INVALID_HANDLE);
     DWORD n = 0;
-    if (!::ReadFile(handle, buffer, static_cast<DWORD>(std::min(count, kMaxPiece)), &n, nullptr)) {
+    if (!::ReadFile(handle, buffer, static_cast<DWORD>(std::min(count, kStreamPiece)), &n,
+                    nullptr)) {
       const int error = LastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
         return TStatus();
@@ -477,7 +482,7 @@ class TWindowsSystem : public TSystem {
       return TStatus(TOperation::WriteOutput, "standard output", "I/O error 105",
                      ERROR_INVALID_HANDLE, TErrorKind::Other);
     while (count > 0) {
-      const DWORD piece = static_cast<DWORD>(std::min(count, kMaxPiece));
+      const DWORD piece = static_cast<DWORD>(std::min(count, kStreamPiece));
       DWORD done = 0;
       if (!::WriteFile(handle, data, piece, &done, nullptr))
         return OutputFailure(LastError());
