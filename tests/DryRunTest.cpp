@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "ArchiveState.h"
 #include "FaultSystem.h"
 #include "MemoryOutput.h"
 #include "ProgramRun.h"
+#include "RebuildMarks.h"
 #include "RecordingSystem.h"
 #include "TestSupport.h"
 #include "VyxArchive.h"
@@ -74,7 +76,16 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
     bool realRunChanges;
     std::map<std::string, std::string> extraFiles = {};
     bool held = false;  // another run holds the pair meanwhile
+    // The mark of a rebuild that a cut left beside the pair, with the rebuilt files among
+    // the extra files.
+    std::optional<archive::TRebuildMark::TState> mark = std::nullopt;
   };
+  using TState = archive::TRebuildMark::TState;
+  const std::string rebuiltImg = "pack.img.kestovar-rebuilt",
+                    rebuiltDir = "pack.dir.kestovar-rebuilt";
+  const std::map<std::string, std::string> rebuilt = {
+      {rebuiltImg, Padded(a) + Padded("c")},
+      {rebuiltDir, Record(0, 2, "a.bin") + Record(2, 1, "c.bin")}};
   const std::string img = At("pack.img");
   const std::vector<TCase> cases = {
       {"add, one replacing an entry, one missing",
@@ -96,6 +107,18 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
        false,
        {{"pack.img.kestovar-rebuilt", "foreign"}}},
       {"delete from a pair another run holds", {img, "/d", "a.bin"}, false, {}, true},
+      {"delete where a rebuild was committed, nothing swapped in",
+       {img, "/d", "c.bin"},
+       true,
+       rebuilt,
+       false,
+       TState::Committed},
+      {"rebuild where a rebuild's files stand under its mark of intent",
+       {img, "/r"},
+       true,
+       rebuilt,
+       false,
+       TState::Intent},
       {"add under --all-or-nothing with an error",
        {"--all-or-nothing", img, "/a", At("b.bin"), At("missing.bin")},
        false},
@@ -113,6 +136,12 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
     test::WriteFile(At("b.bin"), b);
     for (const auto& [name, bytes] : c.extraFiles)
       test::WriteFile(At(name), bytes);
+    if (c.mark) {
+      const bool committed = *c.mark == TState::Committed;
+      test::WriteFile(At("pack.img.kestovar-rebuild"),
+                      test::MarkOf(dir_.Path().string(), *c.mark, "pack.img", "pack.dir",
+                                   committed ? rebuiltImg : "", committed ? rebuiltDir : ""));
+    }
     const std::vector<std::string>& real = c.arguments;
     std::vector<std::string> dry = real;
     dry.insert(dry.begin(), "--dry-run");
