@@ -63,7 +63,7 @@ class TVYX3Archive {
 
   // Whether this archive only shows what a run would do (TArchivePair).
   bool Dry() const { return pair_.Dry(); }
-  // Removes the pair that this archive created, nothing of it committed or not
+  // Removes the pair that this archive created, whatever was added to it
   // (TArchivePair::RemoveCreated); the archive may then only be destroyed.
   void RemoveCreated() { pair_.RemoveCreated(); }
 
