@@ -62,9 +62,18 @@ void WriteMark(os::TFileStream& file, const TRebuildMark& mark) {
 
 }  // namespace
 
-TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArchiveAccess access)
-    : system_(system) {
+TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArchiveAccess access,
+                           bool dry)
+    : system_(system), dry_(dry), created_(access == TArchiveAccess::Create && !dry) {
   const bool create = access == TArchiveAccess::Create;
+  if (create && dry_) {
+    // Nothing is made: the folder is asked what a create would meet there.
+    if (const os::TStatus probed = system_.ProbeCreate(imgPath); !probed.Ok())
+      os::RaiseFailure(probed);
+    imgPath_ = imgPath;
+    dirPath_ = DirPathFor(imgPath);
+    return;
+  }
   // The IMG file first: it is the one whose lock a script takes to hold the archive.
   imgStream_ = std::make_unique<os::TFileStream>(system_, imgPath, ModeFor(access));
   const std::string derived = DirPathFor(imgPath);
@@ -87,7 +96,8 @@ TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArc
   rebuildMarkPath_ = imgPath_ + kRebuildMarkSuffix;
   if (create)
     SyncFolder(dirPath_);  // the new pair's names are as durable as what goes into it
-  if (access == TArchiveAccess::Read)
+  // A dry run sees the pair as a reader does, and never completes or undoes anything.
+  if (access == TArchiveAccess::Read || dry_)
     OpenForReading();
   else
     Recover();
@@ -95,7 +105,8 @@ TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArc
 }
 
 bool TArchivePair::Holds(const os::TFileIdentity& identity) const {
-  return identity == imgStream_->Identity() || identity == dirStream_->Identity();
+  return (imgStream_ && identity == imgStream_->Identity()) ||
+         (dirStream_ && identity == dirStream_->Identity());
 }
 
 void TArchivePair::LeaveRebuildAlone(const std::string& reason) {
@@ -195,7 +206,7 @@ TArchivePair::TMarkReading TArchivePair::ReadMarkFile() const {
 
 void TArchivePair::OpenForReading() {
   TMarkReading reading = ReadMark();
-  if (reading.Finding == TMarkFinding::Committed) {
+  if (reading.Finding == TMarkFinding::Committed && !dry_) {
     if (TakeForWriting()) {
       Recover();
       return;
@@ -352,6 +363,8 @@ void TArchivePair::Recover() {
 }
 
 void TArchivePair::CutImgBackTo(std::int64_t length) {
+  if (dry_ || !imgStream_)
+    return;
   try {
     if (imgStream_->Size() != length)
       imgStream_->SetSize(length);
@@ -361,6 +374,8 @@ void TArchivePair::CutImgBackTo(std::int64_t length) {
 
 void TArchivePair::CommitTable(const std::function<void(os::TFileStream&)>& writeTable,
                                const std::function<void()>& committed) {
+  if (dry_)
+    return;
   std::int64_t imgLength = 0;
   std::unique_ptr<os::TFileStream> next;
   try {
@@ -404,6 +419,18 @@ void TArchivePair::CommitTable(const std::function<void(os::TFileStream&)>& writ
 
 void TArchivePair::CommitRebuild(const std::function<void(os::TFileStream&)>& writeImg,
                                  const std::function<void(os::TFileStream&)>& writeDir) {
+  if (dry_) {
+    // The first of the rebuild's files that could not be created is the real run's
+    // failure. What a rebuild of this pair left, the real run clears before it gets here;
+    // only what opening left alone stands in its way.
+    for (const std::string* path : {&rebuildMarkPath_, &rebuiltImgPath_, &rebuiltDirPath_}) {
+      if (noticesMet_.empty() && system_.Exists(*path))
+        continue;
+      if (const os::TStatus probed = system_.ProbeCreate(*path); !probed.Ok())
+        os::RaiseFailure(probed);
+    }
+    return;
+  }
   TRebuildMark mark;
   mark.OldImg = Marked(*imgStream_);
   mark.OldDir = Marked(*dirStream_);
@@ -454,6 +481,30 @@ void TArchivePair::CommitRebuild(const std::function<void(os::TFileStream&)>& wr
   RemoveIfThere(rebuildMarkPath_);
   SyncFolder(imgPath_);
   committedImgLength_ = imgStream_->Size();
+}
+
+void TArchivePair::RemoveCreated() {
+  if (!created_)
+    return;
+  // Either file alone would be a pair nobody can open and a create would refuse: once
+  // begun, the removal is taken whole.
+  const os::TInterruptsDeferred deferred;
+  os::TStatus removed;
+  for (auto [stream, path] :
+       {std::pair(&dirStream_, &dirPath_), std::pair(&imgStream_, &imgPath_)}) {
+    if (!*stream)
+      continue;
+    // A file put in its place since it was made is somebody else's.
+    os::TTargetFacts facts;
+    const bool ours = system_.InspectTarget(*path, facts).Ok() && facts.Exists &&
+                      facts.OwnIdentity == (*stream)->Identity();
+    stream->reset();  // Windows removes no file that is open
+    if (ours && removed.Ok())
+      removed = system_.Remove(*path);
+  }
+  if (!removed.Ok())
+    os::RaiseFailure(removed);
+  SyncFolder(imgPath_);
 }
 
 }  // namespace archive

@@ -36,7 +36,14 @@ class TArchivePair {
  public:
   // Opens (or creates) the IMG file and its DIR file. Raises the failure of the open; a
   // failed create leaves nothing behind.
-  TArchivePair(os::TSystem& system, const std::string& imgPath, TArchiveAccess access);
+  //
+  // A dry pair (`dry`) is for a run that only shows what it would do. It holds the files
+  // as `access` says, so that the run meets the same locks and rights as the real one,
+  // but nothing of it is ever written, created or removed: it reads a rebuild that a cut
+  // left as a reader that cannot complete it does, a dry create opens nothing and only
+  // probes the folder (ProbeCreate), and the commits below return without a trace.
+  TArchivePair(os::TSystem& system, const std::string& imgPath, TArchiveAccess access,
+               bool dry = false);
   TArchivePair(const TArchivePair&) = delete;
   TArchivePair& operator=(const TArchivePair&) = delete;
 
@@ -44,6 +51,10 @@ class TArchivePair {
   // yet swapped in, and cannot complete it, reads the rebuilt files.
   os::TFileStream& Img() const { return rebuiltImg_ ? *rebuiltImg_ : *imgStream_; }
   os::TFileStream& Dir() const { return rebuiltDir_ ? *rebuiltDir_ : *dirStream_; }
+  // Their lengths; 0 for a dry create, which has no files to read.
+  std::int64_t ImgLength() const { return imgStream_ ? Img().Size() : 0; }
+  std::int64_t DirLength() const { return dirStream_ ? Dir().Size() : 0; }
+  bool Dry() const { return dry_; }
   // Whether `identity` is the IMG or the DIR file this pair holds.
   bool Holds(const os::TFileIdentity& identity) const;
   // What opening met beside the pair and left alone, each with the reason.
@@ -69,6 +80,10 @@ class TArchivePair {
   // nothing is left beside it.
   void CommitRebuild(const std::function<void(os::TFileStream&)>& writeImg,
                      const std::function<void(os::TFileStream&)>& writeDir);
+  // Closes and removes both files of a pair this object created, where they are still the
+  // files it made, and syncs their folder: a create that commits nothing leaves no pair.
+  // Nothing of the pair may be used afterwards.
+  void RemoveCreated();
 
  private:
   enum class TMarkFinding {
@@ -112,6 +127,8 @@ class TArchivePair {
   bool LeftAlone(const TMarkReading& reading);
 
   os::TSystem& system_;
+  const bool dry_;
+  const bool created_;  // made by this object, not opened
   // Both files where they really lie (links resolved), and the names their replacements
   // are written under beside them until they take their place.
   std::string imgPath_;

@@ -12,7 +12,7 @@
 namespace archive {
 
 TArchiveTable::TArchiveTable(const TArchivePair& pair) : pair_(pair) {
-  const std::int64_t wholeRecords = pair_.Dir().Size() / DirRecordSize;
+  const std::int64_t wholeRecords = pair_.DirLength() / DirRecordSize;
   if (wholeRecords >= std::numeric_limits<std::int32_t>::max())
     os::RaiseFailure(os::TErrorKind::OutOfMemory,
                      "Directory has more records than a table can hold");

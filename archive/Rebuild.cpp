@@ -102,8 +102,9 @@ TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table) {
   pair.CommitRebuild(
       [&](os::TFileStream& target) { CopyRuns(img, runs, imgLength, target); },
       [&](os::TFileStream& target) { TArchiveTable::WriteRecords(target, records); });
-  // The new DIR file holds every entry, the appended ones too.
-  table.Committed(static_cast<std::int32_t>(records.size()));
+  // The new DIR file holds every entry, the appended ones too; a dry run's pair wrote none.
+  if (!pair.Dry())
+    table.Committed(static_cast<std::int32_t>(records.size()));
   return outcome;
 }
 

@@ -26,8 +26,12 @@ std::int64_t SectorsFor(std::int64_t bytes) {
 
 }  // namespace
 
-TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& fileName, TArchiveAccess access)
-    : openedImgPath_(fileName), pair_(system, fileName, access), table_(pair_) {}
+TVYX3Archive::TVYX3Archive(os::TSystem& system, const std::string& fileName, TArchiveAccess access,
+                           bool dry)
+    : openedImgPath_(fileName), pair_(system, fileName, access, dry), table_(pair_) {
+  if (dry)
+    dryImgLength_ = pair_.ImgLength();
+}
 
 TVYX3Archive::~TVYX3Archive() {
   // Data appended for entries that never reached the DIR file is cut off again.
@@ -36,7 +40,7 @@ TVYX3Archive::~TVYX3Archive() {
 }
 
 std::int64_t TVYX3Archive::ImgSectorCount() const {
-  return SectorsFor(pair_.Img().Size());
+  return SectorsFor(pair_.ImgLength());
 }
 
 void TVYX3Archive::ExtractEntry(const TArchiveEntry& entry, os::TFileStream& target) {
@@ -74,18 +78,20 @@ TDirRecord TVYX3Archive::NewRecord(const std::string& name, std::int64_t offset,
 
 void TVYX3Archive::AddEntry(const std::string& name, os::TFileStream& source) {
   // Check: the entry must fit the format, and the table must have room for it.
-  os::TFileStream& img = pair_.Img();
   const std::int64_t sourceLength = source.Size() - source.Position();
   const std::int64_t sectors = SectorsFor(sourceLength);
-  const std::int64_t oldImgLength = img.Size();
+  const std::int64_t oldImgLength = pair_.Dry() ? dryImgLength_ : pair_.ImgLength();
   // An IMG file that does not end on a sector boundary gets the new data at the next one,
   // so every byte already in the file stays as it is.
   const std::int64_t offset = SectorsFor(oldImgLength);
   const TDirRecord record = NewRecord(name, offset, sectors);
   table_.ReserveAppend();
 
-  // Write the data, padded to whole sectors; undo on failure.
-  if (sectors > 0) {
+  if (pair_.Dry()) {
+    dryImgLength_ = (offset + sectors) * SectorSize;
+  } else if (sectors > 0) {
+    // Write the data, padded to whole sectors; undo on failure.
+    os::TFileStream& img = pair_.Img();
     try {
       img.SetSize((offset + sectors) * SectorSize);
       img.Seek(offset * SectorSize);
@@ -130,7 +136,9 @@ void TVYX3Archive::AddEntryFrom(const std::string& name, const TReader& read) {
 }
 
 void TVYX3Archive::PurgeDeleted() {
-  const bool remainder = pair_.Dir().Size() % DirRecordSize != 0;
+  if (pair_.Dry())
+    return;
+  const bool remainder = pair_.DirLength() % DirRecordSize != 0;
   if (!table_.Changed() && !remainder)
     return;
   std::int32_t written = 0;

@@ -21,8 +21,10 @@ class TVYX3Archive {
  public:
   // Opens the IMG file and its DIR file for reading or writing, or creates both; raises the
   // failure of the open (EFOpenError, EFCreateError, EReadError, ...) or EOutOfMemory, and
-  // nothing stays open or created then.
-  TVYX3Archive(os::TSystem& system, const std::string& fileName, TArchiveAccess access);
+  // nothing stays open or created then. A dry archive (`dry`, see TArchivePair) does
+  // everything below in memory alone: the table changes as it would, the files never.
+  TVYX3Archive(os::TSystem& system, const std::string& fileName, TArchiveAccess access,
+               bool dry = false);
   ~TVYX3Archive();
   TVYX3Archive(const TVYX3Archive&) = delete;
   TVYX3Archive& operator=(const TVYX3Archive&) = delete;
@@ -53,7 +55,8 @@ class TVYX3Archive {
   // Appends the source's bytes (from its position) to the IMG file and a new entry to the
   // table; the DIR file learns of it at the next PurgeDeleted, and an archive closed before
   // that cuts the data off again. On failure the IMG file and the table are left exactly
-  // as they were.
+  // as they were. A dry archive reads none of the source and only appends the entry, at
+  // the place its data would have taken.
   void AddEntry(const std::string& name, os::TFileStream& source);
   // AddEntry for a source of unknown length, such as standard input: `read` fills up to
   // `count` bytes of the buffer it is given and returns how many, 0 at the end (or raises).
@@ -72,6 +75,12 @@ class TVYX3Archive {
   // cover, and the table is the new DIR file.
   TRebuildOutcome Rebuild() { return RebuildPair(pair_, table_); }
 
+  // Whether this archive only shows what a run would do (TArchivePair).
+  bool Dry() const { return pair_.Dry(); }
+  // Removes the pair that this archive created, whatever was added to it
+  // (TArchivePair::RemoveCreated); the archive may then only be destroyed.
+  void RemoveCreated() { pair_.RemoveCreated(); }
+
  private:
   // The record of a new entry of `sectors` at `offset`, once both fit the format and the
   // table has room for one more; raises otherwise.
@@ -81,6 +90,8 @@ class TVYX3Archive {
   std::string openedImgPath_;
   TArchivePair pair_;
   TArchiveTable table_;
+  // A dry archive's IMG length as if its appends had been written.
+  std::int64_t dryImgLength_ = 0;
 };
 
 }  // namespace archive

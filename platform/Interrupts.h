@@ -20,6 +20,11 @@ bool InterruptPending();
 // Whether an interrupt has arrived at all, deferred or not.
 bool InterruptArrived();
 
+// Waits `milliseconds`, or less when an interrupt arrives meanwhile, so that a run that
+// waits for something is still ended by Ctrl-C at once. The caller asks InterruptPending
+// afterwards.
+void PauseUnlessInterrupted(int milliseconds);
+
 // The failure of an operation that an interrupt stopped.
 TStatus InterruptedStatus(TOperation operation, const std::string& path);
 

@@ -1,6 +1,7 @@
 // Interrupts on POSIX: SIGINT, SIGTERM and SIGHUP, caught without SA_RESTART, so that a
 // call that waits returns EINTR and the loops around the system calls see the interrupt.
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "InterruptsState.h"
@@ -31,6 +32,17 @@ void CatchInterrupts() {
       continue;
     ::sigaction(signal, &action, nullptr);
   }
+}
+
+void PauseUnlessInterrupted(int milliseconds) {
+  if (InterruptPending() || milliseconds <= 0)
+    return;
+  // The handlers are installed without SA_RESTART: a caught signal ends the sleep early
+  // with EINTR, which is all that is wanted here.
+  struct timespec pause = {};
+  pause.tv_sec = milliseconds / 1000;
+  pause.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  ::nanosleep(&pause, nullptr);
 }
 
 void EndAsInterrupted() {

@@ -11,6 +11,10 @@
 namespace os {
 namespace {
 
+// Set by the handler, so that a pause ends as soon as an interrupt arrives; null until
+// interrupts are caught.
+HANDLE gInterruptEvent = nullptr;
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -20,6 +24,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT: {
       int none = 0;
       gInterruptSignal.compare_exchange_strong(none, static_cast<int>(event) + 1);
+      if (gInterruptEvent != nullptr)
+        ::SetEvent(gInterruptEvent);
       // The process ends when the run has cleaned up, which ends this wait.
       if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         ::Sleep(INFINITE);
@@ -33,7 +39,18 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 void CatchInterrupts() {
+  // Manual reset: once an interrupt has arrived, every later pause ends at once too.
+  gInterruptEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void PauseUnlessInterrupted(int milliseconds) {
+  if (InterruptPending() || milliseconds <= 0)
+    return;
+  if (gInterruptEvent != nullptr)
+    ::WaitForSingleObject(gInterruptEvent, static_cast<DWORD>(milliseconds));
+  else
+    ::Sleep(static_cast<DWORD>(milliseconds));
 }
 
 void EndAsInterrupted() {

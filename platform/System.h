@@ -99,6 +99,11 @@ class TSystem {
   // file has yet, for writing a result that is renamed into place when complete.
   virtual TStatus CreateTemporary(const std::string& directory, THandle& handle,
                                   std::string& path) = 0;
+  // The failure that an exclusive create of a new file at `path` would meet because
+  // something stands there already or for want of its folder (or, on POSIX, of the right
+  // to make files there), found without creating anything: what a run that only shows
+  // what it would do reports. Success promises nothing of the room on the disk.
+  virtual TStatus ProbeCreate(const std::string& path) = 0;
   // Puts `from` in the place of `to`, replacing it in one step and durably.
   virtual TStatus Rename(const std::string& from, const std::string& to) = 0;
   // Gives `from` the name `to` only where nothing stands at `to`, a dangling link included:

@@ -414,6 +414,17 @@ class TPosixSystem : public TSystem {
     return status;
   }
 
+  TStatus ProbeCreate(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0)
+      return Failure(TOperation::Create, path, EEXIST);
+    // The errors an exclusive create meets in a folder that is missing, is no folder or
+    // may not be written are the ones access() gives for the folder itself.
+    if (::access(FolderOf(path).c_str(), W_OK | X_OK) != 0)
+      return Failure(TOperation::Create, path, LastError());
+    return TStatus();
+  }
+
   TStatus Rename(const std::string& from, const std::string& to) override {
     if (InterruptPending())
       return InterruptedStatus(TOperation::Replace, to);

@@ -374,6 +374,25 @@ class TWindowsSystem : public TSystem {
     return status;
   }
 
+  TStatus ProbeCreate(const std::string& path) override {
+    // A create in a folder that is not there, or is no folder, fails with "path not
+    // found"; who may make files in a folder is the folder's access list, which only the
+    // create itself would try.
+    if (::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+      return Failure(TOperation::Create, path, ERROR_FILE_EXISTS);
+    const std::size_t last = FindLastOf(path, PathSeparators());
+    const std::string folder = last == std::string::npos ? "." : path.substr(0, last + 1);
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const int error = LastError();
+      return Failure(TOperation::Create, path,
+                     error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return Failure(TOperation::Create, path, ERROR_PATH_NOT_FOUND);
+    return TStatus();
+  }
+
   TStatus Rename(const std::string& from, const std::string& to) override {
     if (InterruptPending())
       return InterruptedStatus(TOperation::Replace, to);

@@ -153,6 +153,38 @@ TEST_F(ArchiveTest, CreateNewMakesBothFilesAndNeverTouchesExistingOnes) {
   EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "");
 }
 
+// A create that is to leave no pair removes the files it made and still holds, and no
+// other: where the system lets a file be renamed over a held one (POSIX), the file put in
+// place of the new DIR file is somebody else's and stays. An opened pair is never removed.
+TEST_F(ArchiveTest, RemovingACreatedPairRemovesOnlyTheFilesItMade) {
+  {
+    archive::TVYX3Archive fresh(system_, dir_ / "new.img", archive::TArchiveAccess::Create);
+    fresh.AddEntry("a.bin", *Source("data"));
+    fresh.RemoveCreated();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.img"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.dir"));
+
+  MakePair("old data", test::Record(0, 1, "old"));
+  {
+    archive::TVYX3Archive opened(system_, ImgPath(), archive::TArchiveAccess::Write);
+    opened.RemoveCreated();
+  }
+  EXPECT_TRUE(test::SameBytes(Img(), "old data"));
+  EXPECT_TRUE(test::SameBytes(Dir(), test::Record(0, 1, "old")));
+
+  if (!os::ReplacesOpenFiles())
+    return;
+  {
+    archive::TVYX3Archive fresh(system_, dir_ / "new.img", archive::TArchiveAccess::Create);
+    test::WriteFile(dir_ / "theirs", "their bytes");
+    std::filesystem::rename(dir_ / "theirs", dir_ / "new.dir");
+    fresh.RemoveCreated();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.img"));
+  EXPECT_EQ(test::ReadFile(dir_ / "new.dir"), "their bytes");
+}
+
 // Byte positions are 64-bit: an entry beyond 4 GiB reads from its real place.
 TEST_F(ArchiveTest, ExtractsEntriesBeyondFourGibibytes) {
   const std::uint32_t offset = 2100000;  // 4,300,800,000 bytes in

@@ -1,5 +1,6 @@
 // The real binary interrupted as a user interrupts it: Ctrl-C, a `kill`, a closed terminal,
-// at moments spread over a whole rebuild, add or extraction. Read raw afterwards, without
+// at moments spread over a whole rebuild, add or extraction, and while it waits for a pair
+// another run holds. Read raw afterwards, without
 // the tool's help (as a game or a copy would read it), the pair is the last commit: the one
 // before the run, or the run's own, never a mix, and nothing of the run is left beside it
 // or in the target folder. The program ends as the signal ends a program, so a shell or a
@@ -147,6 +148,31 @@ TEST_F(InterruptTest, Extract) {
     s.Arguments.push_back(name);
   }
   Interrupt(s, 45);
+}
+
+// A run that waits for a pair another run holds is still ended by an interrupt at once,
+// and its wait sleeps between tries rather than spinning: a second and a half of waiting
+// costs next to no processor time. The pair is untouched.
+TEST_F(InterruptTest, WaitForAHeldPair) {
+  MakePair(test::Padded("old"), test::Record(0, 1, "a.bin"));
+  const test::TPairBytes before = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
+  {
+    const test::THeldPair held(dir_ / "pack.img");
+    ASSERT_TRUE(held.Holding());
+    for (const TInterrupt kind : {TInterrupt::CtrlC, TInterrupt::Terminate, TInterrupt::Hangup}) {
+      SCOPED_TRACE(static_cast<int>(kind));
+      os::TRunningChild child(test::KestovarBinary(), {"--wait", "pack.img", "/d", "a.bin"},
+                              dir_.Path().string(), false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      const auto sent = Clock::now();
+      child.Interrupt(kind);
+      child.Wait();
+      EXPECT_TRUE(child.EndedBy(kind));
+      EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
+      EXPECT_LT(child.CpuSeconds(), 0.3);
+    }
+  }
+  EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Commands.h"
+#include "CommitRule.h"
 #include "EntryNames.h"
 #include "FileNames.h"
 #include "FileWildcards.h"
@@ -158,7 +159,12 @@ void RunAddCommand(TCommandContext& context) {
   }
   const std::vector<std::string>& addedNames = run.AddedNames;
   const std::vector<std::int32_t>& addedAt = run.AddedAt;
-  if (!addedNames.empty()) {
+  const bool errors = std::any_of(lines.begin(), lines.end(), [](const TAddLine& line) {
+    return line.Text.compare(0, 7, "ERROR: ") == 0;
+  });
+  const bool allowed = CommitIfAllowed(context, errors, [&] {
+    if (addedNames.empty())
+      return;
     std::vector<archive::TLookup> lookups;
     lookups.reserve(addedNames.size());
     for (const std::string& name : addedNames)
@@ -171,13 +177,14 @@ void RunAddCommand(TCommandContext& context) {
       }
     }
     archive.PurgeDeleted();
-  }
+  });
   for (const TAddLine& line : lines) {
     if (line.Cause)
       context.Out.WriteFailure(line.Text, *line.Cause);
     else
       context.Out.WriteLine(line.Text);
   }
+  EndOfCommit(context, allowed);
 }
 
 }  // namespace tool

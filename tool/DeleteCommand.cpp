@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "Commands.h"
+#include "CommitRule.h"
 #include "EntryNames.h"
 #include "FileNames.h"
 #include "LineEnd.h"
@@ -53,8 +54,13 @@ void RunDeleteCommand(TCommandContext& context) {
       }
     }
   }
-  if (!empty)
-    archive.PurgeDeleted();
+  bool errors = false;
+  for (std::size_t i = 0; i < requested.size(); ++i)
+    errors = errors || !requested[i].Exact || !removed[i];
+  const bool allowed = CommitIfAllowed(context, errors, [&] {
+    if (!empty)
+      archive.PurgeDeleted();
+  });
   // The lines follow one another with nothing done between them, so they are gathered
   // and go out in a few large writes, where one at a time they would take a write for
   // every 128 bytes. An ERROR line passes on what is gathered first: the order holds, and
@@ -89,6 +95,7 @@ void RunDeleteCommand(TCommandContext& context) {
     }
   }
   passOn();
+  EndOfCommit(context, allowed);
 }
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 #include "Modes.h"
 #include "NameLists.h"
 #include "Options.h"
+#include "PairWait.h"
 #include "Report.h"
 #include "StandardStreams.h"
 #include "VyxArchive.h"
@@ -90,6 +91,8 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
   const archive::TArchiveAccess access =
       mode != nullptr ? mode->Access : archive::TArchiveAccess::Read;
   const bool create = access == archive::TArchiveAccess::Create;
+  // A dry run holds the pair as the real run would and writes nothing (TArchivePair).
+  const bool dry = options.Has(TOption::DryRun);
   const std::string refusedLine = create ? "ERROR: Cannot Create Archive: " + imgPath
                                          : "ERROR: Cannot Find Archive: " + imgPath;
   if (!arguments[0].Exact) {
@@ -105,7 +108,7 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     if (!failure) {
       failure = GuardedStep(imgPath, [&] {
         archive = std::make_unique<archive::TVYX3Archive>(system, imgPath,
-                                                          archive::TArchiveAccess::Create);
+                                                          archive::TArchiveAccess::Create, dry);
       });
     }
     if (failure) {
@@ -122,7 +125,9 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     }
     // A mode that only reads shares the pair with other readers.
     const std::optional<TFailureCause> failure = GuardedStep(imgPath, [&] {
-      archive = std::make_unique<archive::TVYX3Archive>(system, imgPath, access);
+      OpenWaiting(options, imgPath, [&] {
+        archive = std::make_unique<archive::TVYX3Archive>(system, imgPath, access, dry);
+      });
     });
     if (failure) {
       out.WriteFailure("ERROR: Cannot Open Archive: " + imgPath, *failure);

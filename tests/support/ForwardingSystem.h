@@ -64,6 +64,7 @@ class TForwardingSystem : public os::TSystem {
                               std::string& path) override {
     return base_.CreateTemporary(directory, handle, path);
   }
+  os::TStatus ProbeCreate(const std::string& path) override { return base_.ProbeCreate(path); }
   os::TStatus Rename(const std::string& from, const std::string& to) override {
     return base_.Rename(from, to);
   }

@@ -36,6 +36,8 @@ class TRunningChild {
   int Wait();
   // After Wait: whether that interrupt's signal ended the child.
   bool EndedBy(TInterrupt interrupt) const;
+  // After Wait: the processor time the child used, user and system, in seconds.
+  double CpuSeconds() const { return cpuSeconds_; }
 
  private:
   int pid_ = -1;
@@ -43,6 +45,7 @@ class TRunningChild {
   bool collected_ = false;
   int status_ = -1;
   int signal_ = 0;
+  double cpuSeconds_ = 0;
 };
 
 }  // namespace os
