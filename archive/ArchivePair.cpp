@@ -1,5 +1,6 @@
 #include "ArchivePair.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "Exceptions.h"
 #include "Interrupts.h"
 #include "PathRules.h"
+#include "SystemShared.h"
 #include "ToolFileNames.h"
 
 namespace archive {
@@ -18,6 +20,11 @@ const std::string kRebuiltSuffix = std::string(kToolFileMark) + "rebuilt";
 const std::string kRebuildMarkSuffix = std::string(kToolFileMark) + "rebuild";
 
 constexpr const char* kNotThisPairs = "Not written by a rebuild of this pair; left alone";
+constexpr const char* kCutRebuild =
+    "Left by a rebuild that was cut off; the next run that writes the archive removes it";
+constexpr const char* kRebuildToSwapIn =
+    "A rebuild was committed but not swapped in; the next run that writes the archive "
+    "completes it";
 
 std::string RealPathOf(os::TSystem& system, const std::string& path) {
   os::TTargetFacts facts;
@@ -109,10 +116,10 @@ bool TArchivePair::Holds(const os::TFileIdentity& identity) const {
          (dirStream_ && identity == dirStream_->Identity());
 }
 
-void TArchivePair::LeaveRebuildAlone(const std::string& reason) {
+void TArchivePair::NoteRebuildFiles(std::vector<TPairNotice>& into, const std::string& reason) {
   for (const std::string* path : {&rebuildMarkPath_, &rebuiltImgPath_, &rebuiltDirPath_}) {
     if (system_.Exists(*path))
-      noticesMet_.push_back({*path, reason});
+      into.push_back({*path, reason});
   }
 }
 
@@ -127,10 +134,10 @@ bool TArchivePair::LeftAlone(const TMarkReading& reading) {
       // rebuilt files, an empty mark is nothing this tool wrote.
       if (!rebuilt)
         return false;
-      LeaveRebuildAlone(kNotThisPairs);
+      NoteRebuildFiles(noticesMet_, kNotThisPairs);
       return true;
     case TMarkFinding::Foreign:
-      LeaveRebuildAlone(reading.Reason);
+      NoteRebuildFiles(noticesMet_, reading.Reason);
       return true;
     case TMarkFinding::Intent:
     case TMarkFinding::Committed:
@@ -215,7 +222,9 @@ void TArchivePair::OpenForReading() {
     reading = ReadMark();
   }
   if (reading.Finding != TMarkFinding::Committed) {
-    LeftAlone(reading);
+    // What this pair's rebuild wrote before a cut stopped it short of its commit.
+    if (!LeftAlone(reading) && reading.Finding != TMarkFinding::None)
+      NoteRebuildFiles(leftForWriters_, kCutRebuild);
     return;
   }
   // The locks on the pair's own files keep writers out, so nothing here can change while
@@ -226,6 +235,25 @@ void TArchivePair::OpenForReading() {
   if (system_.Exists(rebuiltDirPath_))
     rebuiltDir_ = std::make_unique<os::TFileStream>(system_, rebuiltDirPath_,
                                                     os::TFileStream::TMode::OpenReadShared);
+  NoteRebuildFiles(leftForWriters_, kRebuildToSwapIn);
+}
+
+std::vector<std::string> TArchivePair::TemporaryFilesBeside() const {
+  std::vector<std::string> folders = {FolderOf(dirPath_)};
+  if (FolderOf(imgPath_) != folders.front())
+    folders.push_back(FolderOf(imgPath_));
+  std::vector<std::string> found;
+  for (const std::string& folder : folders) {
+    std::vector<std::string> names;
+    if (const os::TStatus listed = system_.ListFiles(folder, names); !listed.Ok())
+      os::RaiseFailure(listed);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      if (os::IsTemporaryFileName(name))
+        found.push_back(folder + name);
+    }
+  }
+  return found;
 }
 
 bool TArchivePair::TakeForWriting() {

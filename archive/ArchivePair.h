@@ -59,6 +59,15 @@ class TArchivePair {
   bool Holds(const os::TFileIdentity& identity) const;
   // What opening met beside the pair and left alone, each with the reason.
   const std::vector<TPairNotice>& Notices() const { return noticesMet_; }
+  // What a reader met beside the pair and left for the next run that writes it, each file
+  // with the reason: the files of this pair's rebuild that a cut stopped before its commit
+  // (which that run removes) or before its swap (which it completes). A writer has dealt
+  // with them on opening.
+  const std::vector<TPairNotice>& LeftForWriters() const { return leftForWriters_; }
+  // The temporary files of this tool that stand in the pair's folders, in name order: a
+  // commit's new DIR file or an extraction's entry, left by a run killed while writing it
+  // (or being written by a run going on now). Raises the failure of reading a folder.
+  std::vector<std::string> TemporaryFilesBeside() const;
 
   // Cuts the IMG file back to `length`, undoing an append. Best effort: it runs where a
   // failure is already on its way to the caller.
@@ -120,8 +129,8 @@ class TArchivePair {
   void Hold(std::unique_ptr<os::TFileStream>& held, const std::string& path);
   void RemoveIfThere(const std::string& path);
   void SyncFolder(const std::string& path);
-  // Notices for the rebuilt files and the mark that stand beside the pair, left alone.
-  void LeaveRebuildAlone(const std::string& reason);
+  // Notes the rebuilt files and the mark that stand beside the pair in `into`, with `reason`.
+  void NoteRebuildFiles(std::vector<TPairNotice>& into, const std::string& reason);
   // Whether what `reading` found is nothing this pair's rebuild left, and is left alone,
   // each file with a notice.
   bool LeftAlone(const TMarkReading& reading);
@@ -146,6 +155,7 @@ class TArchivePair {
   std::unique_ptr<os::TFileStream> rebuiltImg_;
   std::unique_ptr<os::TFileStream> rebuiltDir_;
   std::vector<TPairNotice> noticesMet_;
+  std::vector<TPairNotice> leftForWriters_;
 };
 
 }  // namespace archive

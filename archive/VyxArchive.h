@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ArchivePair.h"
@@ -41,6 +42,14 @@ class TVYX3Archive {
   const std::string& ImgPath() const { return openedImgPath_; }
   // The IMG file's length rounded up to whole sectors.
   std::int64_t ImgSectorCount() const;
+  // The two files' lengths in bytes, and the DIR file's path as it was opened.
+  std::int64_t ImgSize() const { return pair_.Img().Size(); }
+  std::int64_t DirSize() const { return pair_.Dir().Size(); }
+  const std::string& DirPath() const { return pair_.Dir().FileName(); }
+  // What opening met beside the pair and left for the next run that writes it, and the
+  // temporary files that stand beside it (TArchivePair).
+  const std::vector<TPairNotice>& LeftForWriters() const { return pair_.LeftForWriters(); }
+  std::vector<std::string> TemporaryFilesBeside() const { return pair_.TemporaryFilesBeside(); }
 
   // Writes the entry's Size × 2048 bytes into `target` at its position.
   void ExtractEntry(const TArchiveEntry& entry, os::TFileStream& target);
@@ -65,6 +74,9 @@ class TVYX3Archive {
   void AddEntryFrom(const std::string& name, const TReader& read);
   // Marks the entry for removal; nothing reaches the files until PurgeDeleted.
   void MarkDeleted(std::int32_t index) { table_.Mark(index); }
+  // Gives the entry the stored name `name` (at most NameLength bytes); its data stays where
+  // it is, and nothing reaches the files until PurgeDeleted.
+  void RenameEntry(std::int32_t index, std::string_view name) { table_.Rename(index, name); }
   // Drops every marked entry and commits the table: once it returns, the IMG data and the
   // DIR records of every change so far are on stable storage. A DIR file that already says
   // what the table says (no appends, no marks, no new names, no trailing remainder) is left

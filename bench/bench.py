@@ -668,6 +668,40 @@ def add_from_list(w):
                1.05, check=dir_length_check(w.path("list15.dir"), len(add_paths) * 32))
 
 
+@row("16")
+def rename_first(w):
+    names = w.million()
+
+    def check():
+        with open(w.path("million.dir"), "rb") as f:
+            record = f.read(32)
+        if record[8:].rstrip(b"\0") != b"renamed.dat":
+            raise SystemExit("million.dir's first record is named %r after the tool's run, not "
+                             "renamed.dat" % record[8:].rstrip(b"\0"))
+    # Both sides commit the same DIR file once, whole: the rename may cost no more than the
+    # delete of row 3, its own peer.
+    return Row("rename the first entry of a %s-entry archive" % count(w.many_records),
+               "the tool, row 3 (delete the first entry)",
+               Side("cp million.dir.orig million.dir", [w.tool, "million.img", "/m", names[0], "renamed.dat"]),
+               Side("cp million.dir.orig million.dir", [w.tool, "million.img", "/d", names[0]]),
+               1.1, check=check)
+
+
+@row("17")
+def compare_big(w):
+    w.big_file()
+
+    def check():
+        ran = subprocess.run([w.tool, "one.img", "/c", ".", "big.bin"], cwd=w.work,
+                             capture_output=True, text=True)
+        if ran.returncode != 0 or "SUCCESS: Same In Folder: big.bin" not in ran.stdout:
+            raise SystemExit("the tool did not find big.bin the same as its entry:\n" + ran.stdout)
+    return Row("compare one %s entry with its file" % human(w.big), "cmp",
+               Side("", [w.tool, "one.img", "/c", ".", "big.bin"]),
+               Side("", ["cmp", "big.bin", "one.img"]),
+               1.3, 8 * 1024, check=check)
+
+
 # --- Main --------------------------------------------------------------------------------
 
 

@@ -3,8 +3,9 @@
 // must reach its end with the status its lines call for (2 after an ERROR line or a usage
 // block that the arguments called for, 0 otherwise) and nothing on standard error but
 // the reasons of failed steps, an add must store only names that read back as the file's
-// own, the IMG file must keep every byte it had, a run that only reads
-// (extraction, listing, an invalid mode, too few arguments) must leave the pair as it was,
+// own, a rename only names that read back as stored and nothing but names, the IMG file
+// must keep every byte it had, a run that only reads (extraction, listing, testing,
+// comparing, an invalid mode, too few arguments) must leave the pair as it was,
 // and nothing may appear in the folder but in the extraction folder, whatever names the
 // archive holds and whatever patterns are asked for. What a run may change is judged from
 // the mode argument the program received, never from how the harness drew it: a random
@@ -155,6 +156,7 @@ enum class TEffect {
   Removes,    // the IMG file stays as it was, the DIR file may only shrink
   Creates,    // a new pair where there is none: over the harness's pair it must refuse
   Rebuilds,   // the same records with the same data, the IMG file packed; or nothing
+  Renames,    // the same records but for names that read back as stored; or nothing
 };
 
 // What a run may do, and what to call it in a finding.
@@ -177,9 +179,13 @@ TEffect EffectOf(const tool::TModeInfo& mode) {
       return TEffect::Removes;
     case tool::TMode::Rebuild:
       return TEffect::Rebuilds;
+    case tool::TMode::Rename:
+      return TEffect::Renames;
     case tool::TMode::Extract:
     case tool::TMode::List:
     case tool::TMode::Create:
+    case tool::TMode::Test:
+    case tool::TMode::Compare:
       break;
   }
   return TEffect::ReadsOnly;
@@ -359,6 +365,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a rebuild changed a record beyond its first sector");
         check(EntryData(imgAfter, dirAfter, at) == EntryData(img, dir, at),
               "a rebuild changed an entry's data");
+      }
+      break;
+    case TEffect::Renames:
+      check(imgAfter == img, "a rename changed the IMG file");
+      if (dirAfter == dir)
+        break;  // nothing renamed
+      check(dirAfter.size() == dir.size() / 32 * 32, "a rename changed the number of records");
+      for (std::size_t at = 0; at + 32 <= dirAfter.size(); at += 32) {
+        check(dirAfter.compare(at, 8, dir, at, 8) == 0, "a rename changed a record's sectors");
+        check(dirAfter.compare(at + 8, 24, dir, at + 8, 24) == 0 || ReadsBackAsStored(dirAfter, at),
+              "a rename stored a name that reads back as another");
       }
       break;
   }

@@ -31,14 +31,31 @@ TStatus CopyThroughBuffer(TSystem& system, THandle source, std::int64_t sourcePo
   return TStatus();
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryStart = ".kestovar-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kTemporaryDigits = 12;
+constexpr std::string_view kDigits = "0123456789abcdef";
+
+}  // namespace
+
 std::string TemporaryFileName(const std::string& directory, std::uint64_t processId) {
   static std::mt19937_64 random{std::random_device{}() ^ processId};
-  static const char kDigits[] = "0123456789abcdef";
   std::uint64_t bits = random();
-  std::string name = directory + ".kestovar-";
-  for (int i = 0; i < 12; ++i, bits >>= 4)
+  std::string name = directory + std::string(kTemporaryStart);
+  for (std::size_t i = 0; i < kTemporaryDigits; ++i, bits >>= 4)
     name += kDigits[bits & 15];
-  return name + ".tmp";
+  return name + std::string(kTemporaryEnd);
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  if (name.size() != kTemporaryStart.size() + kTemporaryDigits + kTemporaryEnd.size() ||
+      name.substr(0, kTemporaryStart.size()) != kTemporaryStart ||
+      name.substr(name.size() - kTemporaryEnd.size()) != kTemporaryEnd)
+    return false;
+  const std::string_view digits = name.substr(kTemporaryStart.size(), kTemporaryDigits);
+  return digits.find_first_not_of(kDigits) == std::string_view::npos;
 }
 
 }  // namespace os

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "System.h"
 
@@ -18,5 +19,7 @@ TStatus CopyThroughBuffer(TSystem& system, THandle source, std::int64_t sourcePo
 // A name for a temporary file in `directory` (which ends in a separator) that no earlier
 // call of this process gave, hidden where dot files are.
 std::string TemporaryFileName(const std::string& directory, std::uint64_t processId);
+// Whether `name`, a file name without its folder, is one TemporaryFileName gives.
+bool IsTemporaryFileName(std::string_view name);
 
 }  // namespace os

@@ -46,12 +46,12 @@ class TSnapshotOutput : public os::TTextOutput {
   std::function<TPairBytes()> snapshot_;
 };
 
-enum class TCommand { Add, Delete, Extract, Rebuild };
+enum class TCommand { Add, Delete, Extract, Rebuild, Rename };
 
 struct TScenario {
   const char* Title;
   TCommand Command;
-  // Add: source file names; delete and extract: requested names.
+  // Add: source file names; delete and extract: requested names; rename: OLD NEW pairs.
   std::vector<std::string> Names;
 };
 
@@ -90,6 +90,11 @@ const std::vector<TScenario> kScenarios = {
     {"extract several",
      TCommand::Extract,
      {"a.bin", "b.bin", "keep3-with-a-long-name", "missing", "c.bin"}},
+    // A swap through a free name, and a chain.
+    {"rename a swap and a chain",
+     TCommand::Rename,
+     {"b.bin", "tmp.bin", "c.bin", "b.bin", "tmp.bin", "c.bin", "keep1-with-a-long-name", "k.bin",
+      "k.bin", "k2.bin"}},
 };
 
 struct TKindCase {
@@ -193,8 +198,24 @@ class FailurePointSweep : public testing::Test {
       case TCommand::Rebuild:
         arguments.push_back("/r");
         break;
+      case TCommand::Rename:
+        arguments.push_back("/m");
+        arguments.insert(arguments.end(), s.Names.begin(), s.Names.end());
+        break;
     }
     return arguments;
+  }
+
+  // The DIR file once a rename scenario's pairs have all had their turn, one after another.
+  std::string RenamedDir(const TScenario& s) const {
+    std::string dir = original_.Dir;
+    for (std::size_t p = 0; p + 1 < s.Names.size(); p += 2) {
+      for (std::size_t at = 0; at < dir.size(); at += 32) {
+        if (test::Records(dir.substr(at, 32)).front().NameText() == s.Names[p])
+          dir.replace(at + 8, 24, test::Record(0, 0, s.Names[p + 1]).substr(8));
+      }
+    }
+    return dir;
   }
 
   // The data the last original entry of that name holds.
@@ -255,7 +276,7 @@ void FailurePointSweep::CheckRun(const TScenario& s, test::TOperation failed, in
     // while a command looks for the entries it was given.
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(s.Command == TCommand::Add || s.Command == TCommand::Delete ||
-                failed == test::TOperation::Read);
+                s.Command == TCommand::Rename || failed == test::TOperation::Read);
     EXPECT_EQ(report.rfind("Exception E", 0), 0u) << report;
     EXPECT_FALSE(closed);
   }
@@ -304,6 +325,8 @@ void FailurePointSweep::CheckLines(const TScenario& s,
       } else {
         EXPECT_FALSE(std::filesystem::exists(target)) << "a failed extraction left a file";
       }
+    } else if (text.rfind("SUCCESS: Renamed In Archive: ", 0) == 0 && pair != nullptr) {
+      EXPECT_TRUE(test::SameBytes(pair->Dir, RenamedDir(s))) << "reported renamed, not in the DIR";
     } else if (text.rfind(cannotOpen, 0) == 0 && pair != nullptr) {
       EXPECT_TRUE(*pair == (TPairBytes{original_.Img, LaidDir(s)}));
     }
@@ -353,6 +376,22 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
     if (reported) {
       EXPECT_EQ(after.Img.size(), packed) << "reported rebuilt but not packed";
     }
+    for (const auto& item : std::filesystem::directory_iterator(work_.Path())) {
+      EXPECT_EQ(item.path().filename().string().find(".kestovar-"), std::string::npos)
+          << item.path();
+    }
+    return;
+  }
+  if (s.Command == TCommand::Rename) {
+    // One commit for every pair: the old DIR file or the whole new one, the data in place,
+    // and nothing of the commit left beside the pair.
+    const bool renamed = after.Dir == RenamedDir(s);
+    EXPECT_TRUE(renamed || after.Dir == original_.Dir) << "neither the old names nor the new";
+    EXPECT_TRUE(after.Img == original_.Img) << "a rename changed the IMG file";
+    const bool reported = std::any_of(lines.begin(), lines.end(), [](const auto& l) {
+      return l.Text.rfind("SUCCESS: Renamed In Archive: ", 0) == 0;
+    });
+    EXPECT_TRUE(renamed || !reported) << "reported renamed but not renamed";
     for (const auto& item : std::filesystem::directory_iterator(work_.Path())) {
       EXPECT_EQ(item.path().filename().string().find(".kestovar-"), std::string::npos)
           << item.path();

@@ -22,19 +22,6 @@ namespace {
 
 constexpr const char* kPairFile = "File belongs to the open archive";
 
-// Why a file's name cannot name an entry, or nullptr when it can; `name` is its bytes as
-// stored and `text` what they read as. A stored name is cut to 24 bytes and read back
-// trimmed: a name that would come back as another is refused, or two long names that share
-// their start would replace each other. And what is stored must be named alone by a
-// pattern and extracted on either platform (StoredNameRefusal), whichever platform adds it.
-const char* NameRefusal(const std::string& name, const std::string& text) {
-  if (archive::StoredNameText(name) != name)
-    return name.size() > archive::NameLength
-               ? "Name is longer than 24 bytes"
-               : "Name begins or ends with a blank or a control character";
-  return StoredNameRefusal(text);
-}
-
 // Whether `path` leads to a file of the held pair, however it is spelled. Asked only once
 // an open has failed: Windows refuses to share the pair's files before their identity can
 // be read from an open handle.
@@ -65,15 +52,10 @@ void AddSource(TCommandContext& context, const std::string& path, const std::str
   context.Archive.AddEntry(name, *source);
 }
 
-struct TAddLine {
-  std::string Text;
-  std::optional<TFailureCause> Cause;
-};
-
 // What an add has done so far: its lines, which wait for the commit, and the names it
 // appended with their table positions, whose namesakes the commit removes.
 struct TAddRun {
-  std::vector<TAddLine> Lines;
+  std::vector<TPendingLine> Lines;
   std::vector<std::string> AddedNames;
   std::vector<std::int32_t> AddedAt;
 };
@@ -96,7 +78,7 @@ void AddFile(TCommandContext& context, const std::string& path, bool exact, TAdd
     run.Lines.push_back({"ERROR: Cannot Add File: " + shown, TFailureCause{path, kNotInCodePage}});
     return;
   }
-  if (const char* refusal = NameRefusal(name, shown)) {
+  if (const char* refusal = NewEntryNameRefusal(name, shown)) {
     run.Lines.push_back({"ERROR: Cannot Add File: " + shown, TFailureCause{path, refusal}});
     return;
   }
@@ -116,7 +98,8 @@ void AddStandardInput(TCommandContext& context, TAddRun& run) {
   const std::string& shown = context.Options.As;
   const std::string subject = "--as=" + shown;
   std::string name;
-  const char* refusal = os::NameFromText(shown, name) ? NameRefusal(name, shown) : kNotInCodePage;
+  const char* refusal =
+      os::NameFromText(shown, name) ? NewEntryNameRefusal(name, shown) : kNotInCodePage;
   if (refusal != nullptr) {
     run.Lines.push_back({"ERROR: Cannot Add File: " + shown, TFailureCause{subject, refusal}});
     return;
@@ -144,7 +127,7 @@ void RunAddCommand(TCommandContext& context) {
   context.ShowUsage = false;
   archive::TVYX3Archive& archive = context.Archive;
   TAddRun run;
-  std::vector<TAddLine>& lines = run.Lines;
+  std::vector<TPendingLine>& lines = run.Lines;
   for (std::size_t i = context.Mode.FirstName; i < context.Arguments.size(); ++i) {
     if (i == context.StandardInput) {
       AddStandardInput(context, run);
@@ -159,10 +142,7 @@ void RunAddCommand(TCommandContext& context) {
   }
   const std::vector<std::string>& addedNames = run.AddedNames;
   const std::vector<std::int32_t>& addedAt = run.AddedAt;
-  const bool errors = std::any_of(lines.begin(), lines.end(), [](const TAddLine& line) {
-    return line.Text.compare(0, 7, "ERROR: ") == 0;
-  });
-  const bool allowed = CommitIfAllowed(context, errors, [&] {
+  const bool allowed = CommitIfAllowed(context, AnyError(lines), [&] {
     if (addedNames.empty())
       return;
     std::vector<archive::TLookup> lookups;
@@ -178,12 +158,7 @@ void RunAddCommand(TCommandContext& context) {
     }
     archive.PurgeDeleted();
   });
-  for (const TAddLine& line : lines) {
-    if (line.Cause)
-      context.Out.WriteFailure(line.Text, *line.Cause);
-    else
-      context.Out.WriteLine(line.Text);
-  }
+  context.Out.WritePending(lines);
   EndOfCommit(context, allowed);
 }
 

@@ -50,6 +50,9 @@ void RunExtractCommand(TCommandContext& context);
 void RunDeleteCommand(TCommandContext& context);
 void RunListCommand(TCommandContext& context);
 void RunRebuildCommand(TCommandContext& context);
+void RunRenameCommand(TCommandContext& context);
+void RunTestCommand(TCommandContext& context);
+void RunCompareCommand(TCommandContext& context);
 
 // Runs the one file operation of an argument; a failure of the Exception family (memory
 // running out included) is the argument's failure, reported by the caller with the cause

@@ -33,6 +33,14 @@ std::string FileNamePart(const std::string& path) {
   return path.substr(FileNamePartStart(path));
 }
 
+const char* NewEntryNameRefusal(const std::string& name, std::string_view text) {
+  if (archive::StoredNameText(name) != name)
+    return name.size() > archive::NameLength
+               ? "Name is longer than 24 bytes"
+               : "Name begins or ends with a blank or a control character";
+  return StoredNameRefusal(text);
+}
+
 std::string DirectoryPathWithSeparator(const std::string& path) {
   if (!path.empty() && os::FindLastOf(path, os::FolderSeparators()) == path.size() - 1)
     return path;

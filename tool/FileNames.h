@@ -32,6 +32,13 @@ bool IsSafeFileName(const std::string& name);
 // platform extracts whole on both.
 const char* StoredNameRefusal(std::string_view name);
 
+// Why an entry may not take the name `name`, its bytes as stored, which read as `text`, or
+// nullptr when it may. A stored name is cut to 24 bytes and read back trimmed: a name that
+// would come back as another is refused, or two long names that share their start would
+// replace each other. And what is stored must be named alone by a pattern and extracted
+// on either platform (StoredNameRefusal), whichever platform stores it.
+const char* NewEntryNameRefusal(const std::string& name, std::string_view text);
+
 // A directory path with the platform's separator appended unless it already ends in one.
 std::string DirectoryPathWithSeparator(const std::string& path);
 

@@ -39,6 +39,18 @@ const std::vector<TModeInfo>& Modes() {
       {TMode::Rebuild, 'r', "SUCCESS: Rebuild Mode Selected", 2, 0, 2, TNames::None,
        archive::TArchiveAccess::Write, kEveryRun | OptionBit(TOption::DryRun),
        "  Rebuild Archive:", "    Usage: Kestovar <IMG-FILE> /r", RunRebuildCommand},
+      // The names come in pairs; an odd number is refused by the command, once lists are read.
+      {TMode::Rename, 'm', "SUCCESS: Rename Mode Selected", 3, 0, 2, TNames::Required,
+       archive::TArchiveAccess::Write, kWriting | OptionBit(TOption::Null), "  Rename Entry:",
+       "    Usage: Kestovar <IMG-FILE> /m <OLD-NAME> <NEW-NAME> [ <OLD-NAME> <NEW-NAME> ... ]",
+       RunRenameCommand},
+      {TMode::Test, 't', "SUCCESS: Test Mode Selected", 2, 0, 2, TNames::None,
+       archive::TArchiveAccess::Read, kEveryRun,
+       "  Test Archive:", "    Usage: Kestovar <IMG-FILE> /t", RunTestCommand},
+      // The folder alone compares every entry.
+      {TMode::Compare, 'c', "SUCCESS: Compare Mode Selected", 3, 2, 3, TNames::Optional,
+       archive::TArchiveAccess::Read, kEveryRun | kLists, "  Compare With Folder:",
+       "    Usage: Kestovar <IMG-FILE> /c <FOLDER> [ <NAME> ... ]", RunCompareCommand},
   };
   return modes;
 }

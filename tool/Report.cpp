@@ -23,6 +23,23 @@ void TReportOutput::WriteFailure(const std::string& line, const TFailureCause& c
   WriteNotice(cause);
 }
 
+bool AnyError(const std::vector<TPendingLine>& lines) {
+  for (const TPendingLine& line : lines) {
+    if (line.Text.compare(0, 7, "ERROR: ") == 0)
+      return true;
+  }
+  return false;
+}
+
+void TReportOutput::WritePending(const std::vector<TPendingLine>& lines) {
+  for (const TPendingLine& line : lines) {
+    if (line.Cause)
+      WriteFailure(line.Text, *line.Cause);
+    else
+      WriteLine(line.Text);
+  }
+}
+
 void TReportOutput::WriteNotice(const TFailureCause& cause) {
   out_.Flush();
   system_.WriteStderr("Kestovar: " + ShownText(cause.Subject) + ": " + ShownText(cause.Reason) +

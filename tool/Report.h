@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Exceptions.h"
 #include "System.h"
@@ -35,6 +36,16 @@ constexpr const char* kNotWholeText = "Holds a character that is not valid text"
 // `subject`; the system's words, else the failure's message.
 TFailureCause CauseOf(const os::Exception& failure, const std::string& subject);
 
+// A line that a writing command holds back until its commit, with the cause of an ERROR
+// line that does not give it.
+struct TPendingLine {
+  std::string Text;
+  std::optional<TFailureCause> Cause;
+};
+
+// Whether any of the lines is an ERROR line.
+bool AnyError(const std::vector<TPendingLine>& lines);
+
 class TReportOutput : public os::TTextOutput {
  public:
   TReportOutput(os::TTextOutput& out, os::TSystem& system) : out_(out), system_(system) {}
@@ -47,6 +58,8 @@ class TReportOutput : public os::TTextOutput {
   // passed on first, so that where both streams reach one place the reason follows its
   // line.
   void WriteFailure(const std::string& line, const TFailureCause& cause);
+  // Each line, with its cause where it has one.
+  void WritePending(const std::vector<TPendingLine>& lines);
   // Only the reason, for something the run met and left alone without failing for it.
   void WriteNotice(const TFailureCause& cause);
   bool ReportedError() const { return reportedError_; }

@@ -1,0 +1,30 @@
+// Which entry goes to which file of a target folder, as extraction writes them and a
+// comparison with a folder reads them back, and the names no file of an entry may take.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Commands.h"
+
+namespace tool {
+
+// An entry, the name of its file in the target folder and the name the line shows.
+using TTargetVisit = std::function<void(const archive::TArchiveEntry& entry,
+                                        const std::string& fileName, const std::string& shown)>;
+
+// Accepts the command's arguments and, when the folder argument is a folder (else
+// "ERROR: Cannot Find Directory: " and the path with a separator at its end), calls `visit`
+// for each file the name arguments lead to in it, in order; every entry's name counts as a
+// pattern's match when no name was typed. A typed name leads to the last entry of that
+// name, under its trimmed file-name part; a pattern, to the last entry of each name it
+// matches (names that fold alike are one), in the order each name first appears, under the
+// entry's name text. Names that lead to no entry or to no file are reported here:
+// "ERROR: Not Found In Archive: ", "ERROR: Unsafe Name In Archive: " for a name text that
+// could become anything but a plain file in the folder, and `refusedLine` (such as
+// "ERROR: Cannot Extract File: ") with the reason for a typed name that leaves no plain file
+// name or for a name the tool keeps for itself.
+void ForEachTarget(TCommandContext& context, const std::string& refusedLine,
+                   const TTargetVisit& visit);
+
+}  // namespace tool
