@@ -113,6 +113,53 @@ TEST(TextLinesTest, DecodesLinesAndRefusesWhatIsNoText) {
   }
 }
 
+// NUL-separated items are taken exactly, as names may hold blanks, line ends and `*`; only
+// the code page's reading differs between names as stored and paths.
+TEST(TextItemsTest, SplitsAtZeroBytesAndKeepsEveryOtherByte) {
+  using namespace std::string_literals;
+  struct TCase {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> items;
+  };
+  const std::vector<TCase> cases = {
+      {"Empty", "", {}},
+      {"LastEndsAtTheEnd", "a.bin\0b.bin"s, {"a.bin", "b.bin"}},
+      {"EmptyItemsSkipped", "\0\0a.bin\0\0b.bin\0"s, {"a.bin", "b.bin"}},
+      {"LineEndsAndBlanksKept", " a b\nc\r\n \0\t\0"s, {" a b\nc\r\n ", "\t"}},
+      {"PatternCharactersKept", "a*b?.bin\0"s, {"a*b?.bin"}},
+      {"ByteOrderMarkIsPartOfAnItem", "\xEF\xBB\xBFa\0"s, {"\xEF\xBB\xBFa"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const bool storedNames : {false, true}) {
+      const os::TTextLines items = os::TextItemsOfFile(c.bytes, storedNames);
+      EXPECT_EQ(items.Failure, nullptr);
+      EXPECT_EQ(items.Lines, c.items) << storedNames;
+    }
+  }
+  // Two bytes that are UTF-8 for é: a path keeps them as UTF-8, a stored name is two
+  // characters of the code page (Latin-1-like in 1252, Cyrillic in 1251), as --names
+  // --null printed them.
+  const std::string utf8 = "\xC3\xA9";
+  std::string asName;
+  switch (os::AnsiCodePage()) {
+    case 0:
+      asName = utf8;
+      break;
+    case 1252:
+      asName = "\xC3\x83\xC2\xA9";
+      break;
+    case 1251:
+      asName = "\xD0\x93\xC2\xA9";  // Ghe and the copyright sign
+      break;
+    default:
+      GTEST_SKIP() << "no expectation for code page " << os::AnsiCodePage();
+  }
+  EXPECT_EQ(os::TextItemsOfFile(utf8, false).Lines, std::vector<std::string>{utf8});
+  EXPECT_EQ(os::TextItemsOfFile(utf8, true).Lines, std::vector<std::string>{asName});
+}
+
 // Each UTF-8 sequence is one character; a byte that starts no whole sequence is one of its
 // own, and the bytes after it are read afresh.
 TEST(CharactersOfTextTest, DecodesUtf8AndKeepsOtherBytes) {

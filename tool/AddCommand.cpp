@@ -134,7 +134,10 @@ void RunAddCommand(TCommandContext& context) {
       continue;
     }
     const std::string& argument = context.Arguments[i].Text;
-    const std::vector<std::string> files = FilesOfArgument(context.System, argument);
+    // Under --literal a `*` or `?` is part of the file's name, which no shell expands either.
+    const std::vector<std::string> files = context.Options.Has(TOption::Literal)
+                                               ? std::vector<std::string>{argument}
+                                               : FilesOfArgument(context.System, argument);
     if (files.empty())
       lines.push_back({"ERROR: File Not Found: " + argument, std::nullopt});
     for (const std::string& path : files)

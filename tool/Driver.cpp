@@ -156,7 +156,9 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     std::size_t standardInput = StandardInputAt(*mode, arguments);
     const bool lists = HasNameList(arguments, first);
     if (lists)
-      expanded = ExpandNameListsAround(system, arguments, first, out, standardInput);
+      expanded = ExpandNameListsAround(system, arguments, first,
+                                       {options.Has(TOption::Null), !ReadsFiles(*mode)}, out,
+                                       standardInput);
     TCommandContext context{
         system,           *archive, *mode,     options,      lists ? expanded : arguments,
         arguments.size(), out,      showUsage, standardInput};

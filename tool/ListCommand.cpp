@@ -65,7 +65,8 @@ void RunListCommand(TCommandContext& context) {
   context.ShowUsage = false;
   archive::TVYX3Archive& archive = context.Archive;
   const std::size_t count = static_cast<std::size_t>(archive.Table().EntryCount());
-  const TRequests requests = RequestedNames(context.Arguments, context.Mode.FirstName);
+  const TRequests requests = RequestedNames(context.Arguments, context.Mode.FirstName,
+                                            context.Options.Has(TOption::Literal));
   const std::vector<TRequest>& requested = requests.Items;
   // Without names every entry is listed; with names, each entry that any of them matches,
   // once. A list that holds no line gives names, none of them: it lists no entry.

@@ -9,14 +9,15 @@
 
 namespace tool {
 
-TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first) {
+TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first,
+                         bool literal) {
   TRequests requests;
   requests.Items.reserve(arguments.size() - std::min(first, arguments.size()));
   std::string name;
   for (std::size_t i = first; i < arguments.size(); ++i) {
     const std::string& text = arguments[i].Text;
     TRequest request;
-    request.Pattern = archive::IsNamePattern(text);
+    request.Pattern = !literal && archive::IsNamePattern(text);
     request.Shown = std::string_view(text);
     if (!request.Pattern)
       request.Shown.remove_prefix(FileNamePartStart(text));

@@ -30,8 +30,11 @@ struct TRequests {
   std::deque<std::string> Converted;
 };
 
-// The requests of the arguments from `first` on, as views into the arguments.
-TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first);
+// The requests of the arguments from `first` on, as views into the arguments. Under
+// `literal` (--literal) no argument is a pattern: `*` and `?` are characters of a name,
+// as archives made by other programs may hold them.
+TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first,
+                         bool literal);
 
 // The entries each request finds, in table order and in one pass over the table: a typed
 // name by the name rule, a pattern by NameMatchesPattern, a request that is not exact

@@ -59,7 +59,7 @@ std::size_t StandardInputAt(const TModeInfo& mode, const std::vector<os::TArgume
 // stands among the expanded ones.
 std::vector<os::TArgument> ExpandNameListsAround(os::TSystem& system,
                                                  const std::vector<os::TArgument>& arguments,
-                                                 std::size_t first, TReportOutput& out,
-                                                 std::size_t& at);
+                                                 std::size_t first, const TListForm& form,
+                                                 TReportOutput& out, std::size_t& at);
 
 }  // namespace tool
