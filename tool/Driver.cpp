@@ -173,13 +173,19 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
 
 int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
               os::TTextOutput& standardOutput) {
-  // Where standard output carries an extraction's data, every line goes to standard error.
-  TStandardErrorOutput standardError(system);
-  TReportOutput out(ExtractsToStandardOutput(typed) ? static_cast<os::TTextOutput&>(standardError)
-                                                    : standardOutput,
-                    system);
-  PrintBanner(out);
   const TOptionParse parse = ParseOptions(typed);
+  // Where standard output carries an extraction's data, every line goes to standard error;
+  // where it carries names, only the ERROR lines do, and nothing else is shown.
+  TStandardErrorOutput standardError(system);
+  TErrorLinesOutput errorLines(system);
+  const TOptions& given = parse.Options;
+  const bool namesOnly = parse.Refusal.empty() && given.Has(TOption::Names) &&
+                         !given.Has(TOption::Help) && !given.Has(TOption::Version);
+  os::TTextOutput& reportTo = namesOnly                         ? errorLines
+                              : ExtractsToStandardOutput(typed) ? standardError
+                                                                : standardOutput;
+  TReportOutput out(reportTo, system);
+  PrintBanner(out);
   if (!parse.Refusal.empty()) {
     out.WriteLine(parse.Refusal);
     out.WriteLine("");

@@ -31,6 +31,11 @@ void TStandardErrorOutput::WriteLine(const std::string& text) {
   system_.WriteStderr(text + os::LineEnd());
 }
 
+void TErrorLinesOutput::WriteLine(const std::string& text) {
+  if (text.compare(0, 7, "ERROR: ") == 0)
+    TStandardErrorOutput::WriteLine(text);
+}
+
 std::optional<TUsageRefusal> StandardInputRefusal(const TModeInfo& mode, const TOptions& options,
                                                   const std::vector<os::TArgument>& arguments) {
   if (!ReadsFiles(mode))

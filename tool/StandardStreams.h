@@ -39,6 +39,16 @@ class TStandardErrorOutput : public os::TTextOutput {
   os::TSystem& system_;
 };
 
+// Only the ERROR lines, on standard error, for a run whose standard output carries
+// nothing but names (--names): a script reads them back, and learns of failures from
+// standard error and the exit status.
+class TErrorLinesOutput : public TStandardErrorOutput {
+ public:
+  using TStandardErrorOutput::TStandardErrorOutput;
+  void WriteLine(const std::string& text) override;
+  void WriteLines(std::string_view) override {}  // blocks of lines are never ERROR lines
+};
+
 // A command line refused before the pair is looked at, with the reason where the line
 // does not give it.
 struct TUsageRefusal {
