@@ -86,10 +86,9 @@ class TStoredNamesOutput {
       Flush();
   }
   void Flush() {
-    const std::string block = std::move(pending_);
-    pending_.clear();
-    if (const os::TStatus status = system_.WriteStdoutBytes(block.data(), block.size());
-        !status.Ok())
+    const os::TStatus status = system_.WriteStdoutBytes(pending_.data(), pending_.size());
+    pending_.clear();  // bytes that failed to go out are not tried again
+    if (!status.Ok())
       os::RaiseFailure(status);
   }
 
