@@ -72,6 +72,14 @@ void PrintHelp(os::TTextOutput& out) {
     out.WriteLine(line);
 }
 
+// Whether the mode after the options (`optionCount` arguments) takes --names: a mode that
+// does not refuses it with the usage, on standard output as any refusal.
+bool ListsNamesOnly(const std::vector<os::TArgument>& typed, std::size_t optionCount) {
+  const TModeInfo* mode =
+      typed.size() >= optionCount + 2 ? ModeOf(typed[optionCount + 1].Text) : nullptr;
+  return mode != nullptr && (mode->Takes & OptionBit(TOption::Names)) != 0;
+}
+
 // Why a create is refused before anything is written: a pair file already there.
 std::optional<TFailureCause> ExistingPairFile(os::TSystem& system, const std::string& imgPath) {
   for (const std::string& path : {imgPath, archive::DirPathFor(imgPath)}) {
@@ -180,7 +188,8 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
   TErrorLinesOutput errorLines(system);
   const TOptions& given = parse.Options;
   const bool namesOnly = parse.Refusal.empty() && given.Has(TOption::Names) &&
-                         !given.Has(TOption::Help) && !given.Has(TOption::Version);
+                         !given.Has(TOption::Help) && !given.Has(TOption::Version) &&
+                         ListsNamesOnly(typed, parse.Count);
   os::TTextOutput& reportTo = namesOnly                         ? errorLines
                               : ExtractsToStandardOutput(typed) ? standardError
                                                                 : standardOutput;
