@@ -50,8 +50,8 @@ TTextLines TextLinesOfFile(std::string_view bytes);
 // Splits a file of items that each end in a NUL byte (the last one may end at the end of
 // the file instead), as `find -print0` and --names --null write them. An item is taken
 // exactly: no blank, line end or byte-order mark is removed, since a name may hold them;
-// empty items are skipped. Items that are names of entries (`storedNames`) are the names'
-// bytes as stored, in the archive's code page, which is what --names --null prints; other
+// empty items are skipped. Items that are names of entries (`storedNames`) are kept as
+// the bytes they are, the names as stored, which is what --names --null prints; other
 // items, paths, are read as the lines of a text file are.
 TTextLines TextItemsOfFile(std::string_view bytes, bool storedNames);
 

@@ -107,13 +107,11 @@ TTextLines TextLinesOfFile(std::string_view bytes) {
 
 TTextLines TextItemsOfFile(std::string_view bytes, bool storedNames) {
   TTextLines result;
-  std::string scratch;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = std::min(bytes.find('\0', start), bytes.size());
     if (end > start) {
       const std::string_view item = bytes.substr(start, end - start);
-      result.Lines.push_back(storedNames ? std::string(TextFromName(item, scratch))
-                                         : TextFromLocalBytes(item));
+      result.Lines.push_back(storedNames ? std::string(item) : TextFromLocalBytes(item));
     }
     start = end + 1;
   }

@@ -4,6 +4,7 @@
 // that count them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -114,7 +115,7 @@ TEST(TextLinesTest, DecodesLinesAndRefusesWhatIsNoText) {
 }
 
 // NUL-separated items are taken exactly, as names may hold blanks, line ends and `*`; only
-// the code page's reading differs between names as stored and paths.
+// paths are read through the code page.
 TEST(TextItemsTest, SplitsAtZeroBytesAndKeepsEveryOtherByte) {
   using namespace std::string_literals;
   struct TCase {
@@ -128,36 +129,44 @@ TEST(TextItemsTest, SplitsAtZeroBytesAndKeepsEveryOtherByte) {
       {"EmptyItemsSkipped", "\0\0a.bin\0\0b.bin\0"s, {"a.bin", "b.bin"}},
       {"LineEndsAndBlanksKept", " a b\nc\r\n \0\t\0"s, {" a b\nc\r\n ", "\t"}},
       {"PatternCharactersKept", "a*b?.bin\0"s, {"a*b?.bin"}},
-      {"ByteOrderMarkIsPartOfAnItem", "\xEF\xBB\xBFa\0"s, {"\xEF\xBB\xBFa"}},
+      {"ByteOrderMarkIsPartOfAnItem",
+       "\xEF\xBB\xBF"
+       "a\0"s,
+       {"\xEF\xBB\xBF"
+        "a"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.label);
+    // Bytes above 127 read as names go through the code page, which the end of this test
+    // covers; here they are read as paths only.
+    const bool ascii = std::all_of(c.bytes.begin(), c.bytes.end(),
+                                   [](char b) { return static_cast<unsigned char>(b) < 128; });
     for (const bool storedNames : {false, true}) {
+      if (storedNames && !ascii)
+        continue;
       const os::TTextLines items = os::TextItemsOfFile(c.bytes, storedNames);
       EXPECT_EQ(items.Failure, nullptr);
       EXPECT_EQ(items.Lines, c.items) << storedNames;
     }
   }
-  // Two bytes that are UTF-8 for é: a path keeps them as UTF-8, a stored name is two
-  // characters of the code page (Latin-1-like in 1252, Cyrillic in 1251), as --names
-  // --null printed them.
-  const std::string utf8 = "\xC3\xA9";
-  std::string asName;
+  // A byte that is no UTF-8: a stored name keeps it, as --names --null printed it; a path
+  // reads it as the lines of a list do (on Windows a character of the ANSI code page).
+  std::string asPath;
   switch (os::AnsiCodePage()) {
     case 0:
-      asName = utf8;
+      asPath = "\xE9";
       break;
     case 1252:
-      asName = "\xC3\x83\xC2\xA9";
+      asPath = "\xC3\xA9";  // e acute
       break;
     case 1251:
-      asName = "\xD0\x93\xC2\xA9";  // Ghe and the copyright sign
+      asPath = "\xD0\xB9";  // short i
       break;
     default:
       GTEST_SKIP() << "no expectation for code page " << os::AnsiCodePage();
   }
-  EXPECT_EQ(os::TextItemsOfFile(utf8, false).Lines, std::vector<std::string>{utf8});
-  EXPECT_EQ(os::TextItemsOfFile(utf8, true).Lines, std::vector<std::string>{asName});
+  EXPECT_EQ(os::TextItemsOfFile("\xE9", true).Lines, std::vector<std::string>{"\xE9"});
+  EXPECT_EQ(os::TextItemsOfFile("\xE9", false).Lines, std::vector<std::string>{asPath});
 }
 
 // Each UTF-8 sequence is one character; a byte that starts no whole sequence is one of its

@@ -92,8 +92,9 @@ std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
       out.WriteFailure("ERROR: File Not Found: " + argument.Text, *failure);
       continue;
     }
+    const bool stored = form.Null && form.StoredNames;
     for (std::string& line : list.Lines)
-      expanded.push_back(os::TArgument{std::move(line), true});
+      expanded.push_back(os::TArgument{std::move(line), true, stored});
   }
   return expanded;
 }

@@ -14,7 +14,8 @@ namespace tool {
 
 struct TRequest {
   // As typed, for the report: a typed name's file-name part (`sub/file.txt` asks for
-  // file.txt), a pattern whole, so that its folder part is part of what it matches.
+  // file.txt), a pattern whole, so that its folder part is part of what it matches; a
+  // stored name (os::TArgument::Stored) whole too, as the text its bytes stand for.
   std::string_view Shown;
   // The same as a stored name is spelled (the ANSI code page on Windows), for the lookup.
   std::string_view Name;
