@@ -196,15 +196,22 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
   std::vector<os::TArgument> rest;
   if (parse.Count > 0)
     rest.assign(typed.begin() + static_cast<std::ptrdiff_t>(parse.Count), typed.end());
-  const std::vector<os::TArgument>& arguments = parse.Count > 0 ? rest : typed;
+  const std::vector<os::TArgument>& given = parse.Count > 0 ? rest : typed;
   // The short spellings of help count only alone, as they always did.
-  if (parse.Count == 0 && arguments.size() == 1 && arguments[0].Exact) {
-    const std::string& only = arguments[0].Text;
+  if (parse.Count == 0 && given.size() == 1 && given[0].Exact) {
+    const std::string& only = given[0].Text;
     if (only == "-h" || only == "/?" || only == "-?") {
       PrintHelp(out);
       return kAllDone;
     }
   }
+  // An IMG file dropped onto the program in Explorer comes alone, in a window of its own
+  // that closes when the run ends: nobody could have typed a mode, and a usage block shown
+  // there helps nobody. Its list is what the user came to see.
+  std::vector<os::TArgument> dropped;
+  if (given.size() == 1 && system.ConsoleIsOwn())
+    dropped = {given[0], os::TArgument{"/l", true}};
+  const std::vector<os::TArgument>& arguments = dropped.empty() ? given : dropped;
   bool ShowUsage = true;
   // The mode is known before the archive is looked at: a create wants no file there, and
   // the row says how many arguments make a command line. A mode that is none needs a third
