@@ -554,10 +554,13 @@ class TWindowsSystem : public TSystem {
 
   // A console that lists this process alone was made for it: Explorer started the
   // program, and its window goes when the program ends. A command prompt or a script
-  // shares its console, and is listed with the program.
+  // shares its console, and is listed with the program. A program that starts this one
+  // with its streams redirected gets a fresh console for it too, which nobody watches:
+  // only a run whose standard input and output are that console counts.
   bool ConsoleIsOwn() override {
     DWORD processes[2] = {};
-    return ::GetConsoleProcessList(processes, 2) == 1;
+    return ::GetConsoleProcessList(processes, 2) == 1 &&
+           IsConsole(StandardHandle(STD_INPUT_HANDLE)) && StdoutIsConsole();
   }
 
   void WaitForKey() override {
