@@ -370,7 +370,7 @@ TEST_F(WindowsTest, TwoEntriesThatFoldToOneFileAreNotBothWritten) {
     arguments.insert(arguments.end(), c.requested.begin(), c.requested.end());
     std::vector<std::string> lines = {"SUCCESS: Extract Mode Selected"};
     lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-    // Standard error is in the OEM code page: only the folder part of the path is compared.
+    // Only the folder part of the path is compared: the name refused differs by case.
     ExpectRun(Run(arguments), OpenedRun(lines),
               std::vector<std::string>(c.refused, "Kestovar: out\\"));
     // One file, holding the entry written first.
