@@ -173,9 +173,9 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
               os::TTextOutput& standardOutput) {
   // Where standard output carries an extraction's data, every line goes to standard error.
   TStandardErrorOutput standardError(system);
-  TReportOutput out(ExtractsToStandardOutput(typed) ? static_cast<os::TTextOutput&>(standardError)
-                                                    : standardOutput,
-                    system);
+  const bool toStandardError = ExtractsToStandardOutput(typed);
+  TReportOutput out(toStandardError ? static_cast<os::TTextOutput&>(standardError) : standardOutput,
+                    system, toStandardError);
   PrintBanner(out);
   const TOptionParse parse = ParseOptions(typed);
   if (!parse.Refusal.empty()) {

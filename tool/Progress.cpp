@@ -40,7 +40,10 @@ std::string ProgressText(std::int64_t entries, std::int64_t totalEntries, std::i
 }
 
 TProgress::TProgress(os::TSystem& system, std::int64_t start)
-    : system_(system), console_(system.StderrIsConsole()), start_(start) {}
+    : system_(system),
+      console_(system.StderrIsConsole()),
+      start_(start),
+      drawnAt_(start - kProgressRedraw) {}
 
 void TProgress::Begin(std::int64_t entries, std::int64_t bytes) {
   begun_ = true;
@@ -53,8 +56,7 @@ void TProgress::Begin(std::int64_t entries, std::int64_t bytes) {
 void TProgress::Advance(std::int64_t entries, std::int64_t bytes, std::int64_t now) {
   entries_ += entries;
   bytes_ += bytes;
-  if (!console_ || !begun_ || now - start_ <= kProgressDelay ||
-      (shown_ > 0 && now - drawnAt_ < kProgressRedraw))
+  if (!console_ || !begun_ || now - start_ <= kProgressDelay || now - drawnAt_ < kProgressRedraw)
     return;
   std::string line = ProgressText(entries_, totalEntries_, bytes_, totalBytes_);
   const std::size_t width = line.size();

@@ -41,7 +41,7 @@ class TProgress {
   std::int64_t totalBytes_ = -1;
   std::int64_t entries_ = 0;
   std::int64_t bytes_ = 0;
-  std::int64_t drawnAt_ = 0;
+  std::int64_t drawnAt_;
   std::size_t shown_ = 0;  // the width of the line on the screen; 0 when none is
 };
 

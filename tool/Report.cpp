@@ -22,13 +22,15 @@ TFailureCause CauseOf(const os::Exception& failure, const std::string& subject) 
 void TReportOutput::WriteLine(const std::string& text) {
   if (text.compare(0, 7, "ERROR: ") == 0)
     reportedError_ = true;
-  progress_.Clear();
+  if (sharesScreen_)
+    progress_.Clear();
   out_.WriteLine(ShownText(text));
   FlushIfDue(system_.MonotonicMilliseconds());
 }
 
 void TReportOutput::WriteLines(std::string_view lines) {
-  progress_.Clear();
+  if (sharesScreen_)
+    progress_.Clear();
   out_.WriteLines(lines);
   FlushIfDue(system_.MonotonicMilliseconds());
 }

@@ -53,9 +53,12 @@ bool AnyError(const std::vector<TPendingLine>& lines);
 // long run move.
 class TReportOutput : public os::TTextOutput {
  public:
-  TReportOutput(os::TTextOutput& out, os::TSystem& system)
+  // `toStandardError` where `out` writes to standard error, so that its lines meet the
+  // progress line wherever they go.
+  TReportOutput(os::TTextOutput& out, os::TSystem& system, bool toStandardError = false)
       : out_(out),
         system_(system),
+        sharesScreen_(toStandardError || system.StdoutIsConsole()),
         flushedAt_(system.MonotonicMilliseconds()),
         progress_(system, flushedAt_) {}
   void WriteLine(const std::string& text) override;
@@ -86,6 +89,9 @@ class TReportOutput : public os::TTextOutput {
   os::TTextOutput& out_;
   os::TSystem& system_;
   bool reportedError_ = false;
+  // Whether report lines reach the screen the progress line is on, which must make way for
+  // them; lines into a file leave it standing.
+  bool sharesScreen_;
   std::int64_t flushedAt_;
   TProgress progress_;
 };
