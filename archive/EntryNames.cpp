@@ -1,5 +1,6 @@
 #include "EntryNames.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace archive {
@@ -18,14 +19,29 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// Where the name stored in `Name` ends: at its first zero byte, else after all 24. Eight
+// bytes are looked at a time (a byte below 1 borrows into its top bit when 1 is taken from
+// it), and only the word that holds the end is gone through byte by byte: a list of a
+// million names makes a million of these, where a call to memchr costs more than the search.
+std::size_t StoredLength(const char* name) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kTops = kOnes * 0x80;
+  for (std::size_t at = 0; at < NameLength; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name + at, 8);
+    if (((word - kOnes) & ~word & kTops) != 0) {
+      while (name[at] != '\0')
+        ++at;
+      return at;
+    }
+  }
+  return NameLength;
+}
+
 }  // namespace
 
 std::string_view EntryNameView(const char (&Name)[NameLength]) {
-  const void* zero = std::memchr(Name, '\0', NameLength);
-  const std::size_t end = zero != nullptr
-                              ? static_cast<std::size_t>(static_cast<const char*>(zero) - Name)
-                              : NameLength;
-  return Trimmed(std::string_view(Name, end));
+  return Trimmed(std::string_view(Name, StoredLength(Name)));
 }
 
 std::string EntryNameText(const char (&Name)[NameLength]) {

@@ -229,6 +229,15 @@ class Workloads:
                 subprocess.run([self.tool, "listing.img", "/l"], cwd=self.work, stdout=f, check=True)
         return self._once("listing", make)
 
+    def listing_names(self):
+        """listing.names: the names of listing.img, one a line, as --names prints them."""
+        def make(rng):
+            self.listing()
+            names = self.named_names()[:self.named_records]
+            with open(self.path("listing.names"), "wb") as f:
+                f.write(b"".join(n.encode() + b"\n" for n in names))
+        return self._once("listing_names", make)
+
     def named_names(self):
         """Names for twice named_records entries; the first half is the smaller archive."""
         return self._once("named_names", lambda rng: entry_names(2 * self.named_records, rng))
@@ -700,6 +709,22 @@ def compare_big(w):
                Side("", [w.tool, "one.img", "/c", ".", "big.bin"]),
                Side("", ["cmp", "big.bin", "one.img"]),
                1.3, 8 * 1024, check=check)
+
+
+@row("18")
+def names_million(w):
+    w.listing_names()
+
+    def check():
+        ran = subprocess.run([w.tool, "--names", "listing.img", "/l"], cwd=w.work, capture_output=True)
+        with open(w.path("listing.names"), "rb") as f:
+            if ran.returncode != 0 or ran.stdout != f.read():
+                raise SystemExit("the tool's --names list differs from listing.names")
+    return Row("list only the names of a %s-entry archive (`--names`)" % count(w.named_records),
+               "cat of a file of the same names",
+               Side("", [w.tool, "--names", "listing.img", "/l"]),
+               Side("", ["cat", "listing.names"]),
+               2.0, check=check)
 
 
 # --- Main --------------------------------------------------------------------------------

@@ -49,6 +49,14 @@ struct TTextLines {
 // alone is then empty. Nothing else is changed: a name's own rules judge the text later.
 TTextLines TextLinesOfFile(std::string_view bytes);
 
+// Splits a file of items that each end in a NUL byte (the last one may end at the end of
+// the file instead), as `find -print0` and --names --null write them. An item is taken
+// exactly: no blank, line end or byte-order mark is removed, since a name may hold them;
+// empty items are skipped. Items that are names of entries (`storedNames`) are kept as
+// the bytes they are, the names as stored, which is what --names --null prints; other
+// items, paths, are read as the lines of a text file are.
+TTextLines TextItemsOfFile(std::string_view bytes, bool storedNames);
+
 // `text` as characters, for rules that count them rather than bytes: UTF-8 sequences
 // decoded, any other byte a character of its own.
 std::u32string CharactersOfText(std::string_view text);

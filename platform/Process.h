@@ -17,6 +17,9 @@ void PrepareProcess();
 struct TArgument {
   std::string Text;
   bool Exact = true;
+  // Text is no text but a stored name's own bytes: an item of a --null list of names,
+  // which --names --null printed exactly and which needs no code page to name its entry.
+  bool Stored = false;
 };
 
 // The program's arguments after its own name, as the platform splits them, with empty

@@ -111,6 +111,19 @@ TTextLines TextLinesOfFile(std::string_view bytes) {
   return result;
 }
 
+TTextLines TextItemsOfFile(std::string_view bytes, bool storedNames) {
+  TTextLines result;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\0', start), bytes.size());
+    if (end > start) {
+      const std::string_view item = bytes.substr(start, end - start);
+      result.Lines.push_back(storedNames ? std::string(item) : TextFromLocalBytes(item));
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
 std::u32string CharactersOfText(std::string_view text) {
   std::u32string characters;
   for (std::size_t i = 0; i < text.size();) {

@@ -18,12 +18,13 @@ class NameListsExpandTest : public testing::Test {
     system_.CaptureStandardStreams();
   }
 
-  std::vector<std::string> Expand(const std::vector<std::string>& typed, std::size_t first) {
+  std::vector<std::string> Expand(const std::vector<std::string>& typed, std::size_t first,
+                                  const tool::TListForm& form = {}) {
     std::vector<os::TArgument> arguments;
     for (const std::string& text : typed)
       arguments.push_back({text, true});
     std::vector<std::string> texts;
-    for (const os::TArgument& argument : tool::ExpandNameLists(system_, arguments, first, out_)) {
+    for (const os::TArgument& argument : tool::ExpandNameLists(system_, arguments, first, form, out_)) {
       EXPECT_TRUE(argument.Exact) << argument.Text;
       texts.push_back(argument.Text);
     }

@@ -4,6 +4,7 @@
 // that count them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -118,6 +119,61 @@ TEST(TextLinesTest, DecodesLinesAndRefusesWhatIsNoText) {
     EXPECT_EQ(std::string(decoded.Failure != nullptr ? decoded.Failure : ""), c.failure);
     EXPECT_EQ(decoded.Lines, c.lines);
   }
+}
+
+// NUL-separated items are taken exactly, as names may hold blanks, line ends and `*`; only
+// paths are read through the code page.
+TEST(TextItemsTest, SplitsAtZeroBytesAndKeepsEveryOtherByte) {
+  using namespace std::string_literals;
+  struct TCase {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> items;
+  };
+  const std::vector<TCase> cases = {
+      {"Empty", "", {}},
+      {"LastEndsAtTheEnd", "a.bin\0b.bin"s, {"a.bin", "b.bin"}},
+      {"EmptyItemsSkipped", "\0\0a.bin\0\0b.bin\0"s, {"a.bin", "b.bin"}},
+      {"LineEndsAndBlanksKept", " a b\nc\r\n \0\t\0"s, {" a b\nc\r\n ", "\t"}},
+      {"PatternCharactersKept", "a*b?.bin\0"s, {"a*b?.bin"}},
+      {"ByteOrderMarkIsPartOfAnItem",
+       "\xEF\xBB\xBF"
+       "a\0"s,
+       {"\xEF\xBB\xBF"
+        "a"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Bytes above 127 read as names go through the code page, which the end of this test
+    // covers; here they are read as paths only.
+    const bool ascii = std::all_of(c.bytes.begin(), c.bytes.end(),
+                                   [](char b) { return static_cast<unsigned char>(b) < 128; });
+    for (const bool storedNames : {false, true}) {
+      if (storedNames && !ascii)
+        continue;
+      const os::TTextLines items = os::TextItemsOfFile(c.bytes, storedNames);
+      EXPECT_EQ(items.Failure, nullptr);
+      EXPECT_EQ(items.Lines, c.items) << storedNames;
+    }
+  }
+  // A byte that is no UTF-8: a stored name keeps it, as --names --null printed it; a path
+  // reads it as the lines of a list do (on Windows a character of the ANSI code page).
+  std::string asPath;
+  switch (os::AnsiCodePage()) {
+    case 0:
+      asPath = "\xE9";
+      break;
+    case 1252:
+      asPath = "\xC3\xA9";  // e acute
+      break;
+    case 1251:
+      asPath = "\xD0\xB9";  // short i
+      break;
+    default:
+      GTEST_SKIP() << "no expectation for code page " << os::AnsiCodePage();
+  }
+  EXPECT_EQ(os::TextItemsOfFile("\xE9", true).Lines, std::vector<std::string>{"\xE9"});
+  EXPECT_EQ(os::TextItemsOfFile("\xE9", false).Lines, std::vector<std::string>{asPath});
 }
 
 // Each UTF-8 sequence is one character; a byte that starts no whole sequence is one of its

@@ -144,8 +144,11 @@ void RunAddCommand(TCommandContext& context) {
   std::vector<std::vector<std::string>> filesOf(context.Arguments.size());
   std::int64_t total = 0;
   for (std::size_t i = context.Mode.FirstName; i < context.Arguments.size(); ++i) {
+    // Under --literal a `*` or `?` is part of the file's name, which no shell expands either.
     if (i != context.StandardInput)
-      filesOf[i] = FilesOfArgument(context.System, context.Arguments[i].Text, isPairFile);
+      filesOf[i] = context.Options.Has(TOption::Literal)
+                       ? std::vector<std::string>{context.Arguments[i].Text}
+                       : FilesOfArgument(context.System, context.Arguments[i].Text, isPairFile);
     total += i == context.StandardInput ? 1 : static_cast<std::int64_t>(filesOf[i].size());
   }
   context.Out.BeginProgress(total, -1);

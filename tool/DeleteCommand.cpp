@@ -28,7 +28,8 @@ constexpr std::size_t kGatherUpTo = std::size_t{1} << 16;
 void RunDeleteCommand(TCommandContext& context) {
   context.ShowUsage = false;
   archive::TVYX3Archive& archive = context.Archive;
-  const TRequests requests = RequestedNames(context.Arguments, context.Mode.FirstName);
+  const TRequests requests = RequestedNames(context.Arguments, context.Mode.FirstName,
+                                            context.Options.Has(TOption::Literal));
   const std::vector<TRequest>& requested = requests.Items;
   // An archive without entries is not touched at all, not even to drop a remainder.
   const bool empty = archive.Table().EntryCount() == 0;

@@ -72,6 +72,14 @@ void PrintHelp(os::TTextOutput& out) {
     out.WriteLine(line);
 }
 
+// Whether the mode after the options (`optionCount` arguments) takes --names: a mode that
+// does not refuses it with the usage, on standard output as any refusal.
+bool ListsNamesOnly(const std::vector<os::TArgument>& typed, std::size_t optionCount) {
+  const TModeInfo* mode =
+      typed.size() >= optionCount + 2 ? ModeOf(typed[optionCount + 1].Text) : nullptr;
+  return mode != nullptr && (mode->Takes & OptionBit(TOption::Names)) != 0;
+}
+
 // Why a create is refused before anything is written: a pair file already there.
 std::optional<TFailureCause> ExistingPairFile(os::TSystem& system, const std::string& imgPath) {
   for (const std::string& path : {imgPath, archive::DirPathFor(imgPath)}) {
@@ -156,7 +164,9 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     std::size_t standardInput = StandardInputAt(*mode, arguments);
     const bool lists = HasNameList(arguments, first);
     if (lists)
-      expanded = ExpandNameListsAround(system, arguments, first, out, standardInput);
+      expanded = ExpandNameListsAround(system, arguments, first,
+                                       {options.Has(TOption::Null), !ReadsFiles(*mode)}, out,
+                                       standardInput);
     TCommandContext context{
         system,           *archive, *mode,     options,      lists ? expanded : arguments,
         arguments.size(), out,      showUsage, standardInput};
@@ -171,13 +181,20 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
 
 int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
               os::TTextOutput& standardOutput) {
-  // Where standard output carries an extraction's data, every line goes to standard error.
-  TStandardErrorOutput standardError(system);
-  const bool toStandardError = ExtractsToStandardOutput(typed);
-  TReportOutput out(toStandardError ? static_cast<os::TTextOutput&>(standardError) : standardOutput,
-                    system, toStandardError);
-  PrintBanner(out);
   const TOptionParse parse = ParseOptions(typed);
+  // Where standard output carries an extraction's data, every line goes to standard error;
+  // where it carries names, only the ERROR lines do, and nothing else is shown.
+  TStandardErrorOutput standardError(system);
+  TErrorLinesOutput errorLines(system);
+  const TOptions& given = parse.Options;
+  const bool namesOnly = parse.Refusal.empty() && given.Has(TOption::Names) &&
+                         !given.Has(TOption::Help) && !given.Has(TOption::Version) &&
+                         ListsNamesOnly(typed, parse.Count);
+  os::TTextOutput& reportTo = namesOnly                         ? errorLines
+                              : ExtractsToStandardOutput(typed) ? standardError
+                                                                : standardOutput;
+  TReportOutput out(reportTo, system, &reportTo != &standardOutput);
+  PrintBanner(out);
   if (!parse.Refusal.empty()) {
     out.WriteLine(parse.Refusal);
     out.WriteLine("");
@@ -196,10 +213,10 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
   std::vector<os::TArgument> rest;
   if (parse.Count > 0)
     rest.assign(typed.begin() + static_cast<std::ptrdiff_t>(parse.Count), typed.end());
-  const std::vector<os::TArgument>& given = parse.Count > 0 ? rest : typed;
+  const std::vector<os::TArgument>& afterOptions = parse.Count > 0 ? rest : typed;
   // The short spellings of help count only alone, as they always did.
-  if (parse.Count == 0 && given.size() == 1 && given[0].Exact) {
-    const std::string& only = given[0].Text;
+  if (parse.Count == 0 && afterOptions.size() == 1 && afterOptions[0].Exact) {
+    const std::string& only = afterOptions[0].Text;
     if (only == "-h" || only == "/?" || only == "-?") {
       PrintHelp(out);
       return kAllDone;
@@ -209,9 +226,9 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
   // that closes when the run ends: nobody could have typed a mode, and a usage block shown
   // there helps nobody. Its list is what the user came to see.
   std::vector<os::TArgument> dropped;
-  if (given.size() == 1 && system.ConsoleIsOwn())
-    dropped = {given[0], os::TArgument{"/l", true}};
-  const std::vector<os::TArgument>& arguments = dropped.empty() ? given : dropped;
+  if (afterOptions.size() == 1 && system.ConsoleIsOwn())
+    dropped = {afterOptions[0], os::TArgument{"/l", true}};
+  const std::vector<os::TArgument>& arguments = dropped.empty() ? afterOptions : dropped;
   bool ShowUsage = true;
   // The mode is known before the archive is looked at: a create wants no file there, and
   // the row says how many arguments make a command line. A mode that is none needs a third

@@ -336,7 +336,8 @@ void RunExtractCommand(TCommandContext& context) {
     chosen.emplace(context, directory, std::move(folder));
   }
   TExtraction& extraction = *chosen;
-  const TRequests requests = RequestedNames(arguments, context.Mode.FirstName);
+  const TRequests requests =
+      RequestedNames(arguments, context.Mode.FirstName, context.Options.Has(TOption::Literal));
   const std::vector<TRequest>& requested = requests.Items;
   const std::vector<std::vector<archive::TArchiveEntry>> found =
       FindRequested(context.Archive, requested);

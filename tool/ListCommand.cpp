@@ -1,9 +1,14 @@
 // Shows what an archive holds: one line per entry in directory order, then how much of the
 // IMG file the entries cover. The pair is only read.
+//
+// Under --names only the names go to standard output, for a script to read back: one a
+// line as a line shows them, or (--null) each name's bytes exactly, ended by a NUL. The
+// driver then sends nothing but the ERROR lines, to standard error.
 #include <cstring>
 
 #include "Commands.h"
 #include "EntryNames.h"
+#include "Exceptions.h"
 #include "LineBlock.h"
 #include "LineEnd.h"
 #include "Requests.h"
@@ -59,13 +64,76 @@ char* PutListLine(char* line, const archive::TArchiveEntry& entry, std::string& 
   return end + lineEnd.size();
 }
 
+void ReportNotFound(TCommandContext& context, const std::vector<const TRequest*>& notFound) {
+  for (const TRequest* request : notFound) {
+    const std::string name(request->Shown);
+    if (request->Exact)
+      context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
+    else
+      context.Out.WriteFailure("ERROR: Not Found In Archive: " + name, {name, kNotInCodePage});
+  }
+}
+
+// Names exactly as stored, each ended by a NUL, gathered into large writes to standard
+// output: as bytes, since a name may hold any byte but NUL.
+class TStoredNamesOutput {
+ public:
+  explicit TStoredNamesOutput(os::TSystem& system) : system_(system) {}
+  void Write(std::string_view name) {
+    pending_.append(name.data(), name.size());
+    pending_ += '\0';
+    if (pending_.size() >= kBlock)
+      Flush();
+  }
+  void Flush() {
+    const os::TStatus status = system_.WriteStdoutBytes(pending_.data(), pending_.size());
+    pending_.clear();  // bytes that failed to go out are not tried again
+    if (!status.Ok())
+      os::RaiseFailure(status);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  os::TSystem& system_;
+  std::string pending_;
+};
+
+// Each name that `wanted` lets through on standard output (see above).
+template <typename TWanted>
+void ListNamesOnly(TCommandContext& context, const TWanted& wanted) {
+  if (context.Options.Has(TOption::Null)) {
+    TStoredNamesOutput out(context.System);
+    context.Archive.Table().ForEachEntry([&](const archive::TArchiveEntry& entry) {
+      if (wanted(entry))
+        out.Write(archive::EntryNameView(entry.Name));
+    });
+    out.Flush();
+    return;
+  }
+  os::TConsoleOutput standardOutput(context.System);
+  TLineBlock lines(standardOutput, 3 * archive::NameLength + 2);
+  std::string scratch;
+  const std::string_view lineEnd = os::LineEnd();
+  context.Archive.Table().ForEachEntry([&](const archive::TArchiveEntry& entry) {
+    if (!wanted(entry))
+      return;
+    const std::string_view name = EntryText(entry, scratch);
+    char* end = CopyShown(lines.Next(), name.data(), name.size());
+    std::memcpy(end, lineEnd.data(), lineEnd.size());
+    lines.Done(end + lineEnd.size());
+  });
+  lines.Flush();
+  standardOutput.Flush();
+}
+
 }  // namespace
 
 void RunListCommand(TCommandContext& context) {
   context.ShowUsage = false;
   archive::TVYX3Archive& archive = context.Archive;
   const std::size_t count = static_cast<std::size_t>(archive.Table().EntryCount());
-  const TRequests requests = RequestedNames(context.Arguments, context.Mode.FirstName);
+  const TRequests requests = RequestedNames(context.Arguments, context.Mode.FirstName,
+                                            context.Options.Has(TOption::Literal));
   const std::vector<TRequest>& requested = requests.Items;
   // Without names every entry is listed; with names, each entry that any of them matches,
   // once. A list that holds no line gives names, none of them: it lists no entry.
@@ -81,6 +149,13 @@ void RunListCommand(TCommandContext& context) {
       for (const archive::TArchiveEntry& entry : found[i])
         listed[static_cast<std::size_t>(entry.Index)] = true;
     }
+  }
+  if (context.Options.Has(TOption::Names)) {
+    ListNamesOnly(context, [&](const archive::TArchiveEntry& entry) {
+      return all || listed[static_cast<std::size_t>(entry.Index)];
+    });
+    ReportNotFound(context, notFound);
+    return;
   }
   TLineBlock lines(context.Out, kMaxLineLength);
   std::int64_t shown = 0;
@@ -98,13 +173,7 @@ void RunListCommand(TCommandContext& context) {
     ++shown;
   });
   lines.Flush();
-  for (const TRequest* request : notFound) {
-    const std::string name(request->Shown);
-    if (request->Exact)
-      context.Out.WriteLine("ERROR: Not Found In Archive: " + name);
-    else
-      context.Out.WriteFailure("ERROR: Not Found In Archive: " + name, {name, kNotInCodePage});
-  }
+  ReportNotFound(context, notFound);
   const std::int64_t referenced = coverage.Referenced();
   context.Out.WriteLine("SUCCESS: Listed " + std::to_string(shown) + " Entries, " +
                         std::to_string(referenced) + " Sectors Referenced, " +

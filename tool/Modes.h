@@ -48,6 +48,12 @@ struct TModeInfo {
   void (*Run)(TCommandContext& context);
 };
 
+// Whether the mode's arguments are files (add and create), which are read as the system's
+// paths, rather than names of entries, which are spelled as stored.
+inline bool ReadsFiles(const TModeInfo& mode) {
+  return (mode.Takes & OptionBit(TOption::As)) != 0;
+}
+
 // Every mode, in the order of the usage block: add, extract and delete first, whose lines
 // scripts read.
 const std::vector<TModeInfo>& Modes();

@@ -64,7 +64,8 @@ bool HasNameList(const std::vector<os::TArgument>& arguments, std::size_t first)
 
 std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
                                            const std::vector<os::TArgument>& arguments,
-                                           std::size_t first, TReportOutput& out) {
+                                           std::size_t first, const TListForm& form,
+                                           TReportOutput& out) {
   const std::size_t kept = std::min(first, arguments.size());
   std::vector<os::TArgument> expanded(arguments.begin(),
                                       arguments.begin() + static_cast<std::ptrdiff_t>(kept));
@@ -83,7 +84,7 @@ std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
       failure = ReadListFile(system, path, bytes);
     os::TTextLines list;
     if (!failure) {
-      list = os::TextLinesOfFile(bytes);
+      list = form.Null ? os::TextItemsOfFile(bytes, form.StoredNames) : os::TextLinesOfFile(bytes);
       if (list.Failure != nullptr)
         failure = TFailureCause{path, list.Failure};
     }
@@ -91,8 +92,9 @@ std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
       out.WriteFailure("ERROR: File Not Found: " + argument.Text, *failure);
       continue;
     }
+    const bool stored = form.Null && form.StoredNames;
     for (std::string& line : list.Lines)
-      expanded.push_back(os::TArgument{std::move(line), true});
+      expanded.push_back(os::TArgument{std::move(line), true, stored});
   }
   return expanded;
 }

@@ -22,11 +22,19 @@ bool IsNameList(const os::TArgument& argument);
 // Whether any argument from `first` on names a list.
 bool HasNameList(const std::vector<os::TArgument>& arguments, std::size_t first);
 
+// How the lists of a run are read: by lines, or (--null) as NUL-separated items; and
+// whether their items are names of entries or paths of files.
+struct TListForm {
+  bool Null = false;
+  bool StoredNames = false;
+};
+
 // The arguments with each list from `first` on replaced by its lines (os::TextLinesOfFile:
 // exact, and never lists themselves), in place. A list that cannot be read gets "ERROR: File Not
 // Found: " and the argument as typed, with the reason on standard error, and stands for nothing.
 std::vector<os::TArgument> ExpandNameLists(os::TSystem& system,
                                            const std::vector<os::TArgument>& arguments,
-                                           std::size_t first, TReportOutput& out);
+                                           std::size_t first, const TListForm& form,
+                                           TReportOutput& out);
 
 }  // namespace tool

@@ -28,13 +28,28 @@ struct TPairName {
   const char* Refusal;  // why it names nothing, with Shown's text as the subject; or null
 };
 
-// OLD: a typed name's file-name part, as the other modes take it, and never a pattern.
+// The name an argument stands for, in `name.Stored`, and its text in `name.Shown`; the
+// refusal when it stands for none. An item of a --null list (os::TArgument::Stored) is a
+// stored name's bytes already; other text goes through the code page.
+const char* ReadName(const os::TArgument& argument, std::string text, TPairName& name) {
+  if (argument.Stored) {
+    name.Stored = std::move(text);
+    std::string scratch;
+    name.Shown = std::string(os::TextFromName(name.Stored, scratch));
+    return nullptr;
+  }
+  name.Shown = std::move(text);
+  if (!argument.Exact)
+    return kNotWholeText;
+  return os::NameFromText(name.Shown, name.Stored) ? nullptr : kNotInCodePage;
+}
+
+// OLD: a typed name's file-name part, as the other modes take it, and never a pattern; a
+// stored name whole.
 TPairName OldName(const os::TArgument& argument) {
   TPairName old;
-  old.Shown = FileNamePart(argument.Text);
-  old.Refusal = !argument.Exact                            ? kNotWholeText
-                : !os::NameFromText(old.Shown, old.Stored) ? kNotInCodePage
-                                                           : nullptr;
+  old.Refusal =
+      ReadName(argument, argument.Stored ? argument.Text : FileNamePart(argument.Text), old);
   old.Key = archive::FoldedName(archive::StoredNameText(old.Stored));
   return old;
 }
@@ -43,12 +58,8 @@ TPairName OldName(const os::TArgument& argument) {
 // than dropped.
 TPairName NewName(const os::TArgument& argument) {
   TPairName name;
-  name.Shown = argument.Text;
-  if (!argument.Exact)
-    name.Refusal = kNotWholeText;
-  else if (!os::NameFromText(name.Shown, name.Stored))
-    name.Refusal = kNotInCodePage;
-  else
+  name.Refusal = ReadName(argument, argument.Text, name);
+  if (name.Refusal == nullptr)
     name.Refusal = NewEntryNameRefusal(name.Stored, name.Shown);
   name.Key = archive::FoldedName(name.Stored);
   return name;

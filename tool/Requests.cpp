@@ -9,14 +9,29 @@
 
 namespace tool {
 
-TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first) {
+TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first,
+                         bool literal) {
   TRequests requests;
   requests.Items.reserve(arguments.size() - std::min(first, arguments.size()));
   std::string name;
   for (std::size_t i = first; i < arguments.size(); ++i) {
     const std::string& text = arguments[i].Text;
     TRequest request;
-    request.Pattern = archive::IsNamePattern(text);
+    if (arguments[i].Stored) {
+      // A whole stored name, as --names --null printed it: its bytes name the entry as they
+      // are, and only the lines show their text.
+      request.Pattern = !literal && archive::IsNamePattern(text);
+      request.Name = text;
+      const std::string_view shown = os::TextFromName(text, name);
+      request.Shown = shown;
+      if (shown.data() != text.data()) {
+        requests.Converted.push_back(name);
+        request.Shown = requests.Converted.back();
+      }
+      requests.Items.push_back(request);
+      continue;
+    }
+    request.Pattern = !literal && archive::IsNamePattern(text);
     request.Shown = std::string_view(text);
     if (!request.Pattern)
       request.Shown.remove_prefix(FileNamePartStart(text));

@@ -14,7 +14,8 @@ namespace tool {
 
 struct TRequest {
   // As typed, for the report: a typed name's file-name part (`sub/file.txt` asks for
-  // file.txt), a pattern whole, so that its folder part is part of what it matches.
+  // file.txt), a pattern whole, so that its folder part is part of what it matches; a
+  // stored name (os::TArgument::Stored) whole too, as the text its bytes stand for.
   std::string_view Shown;
   // The same as a stored name is spelled (the ANSI code page on Windows), for the lookup.
   std::string_view Name;
@@ -30,8 +31,11 @@ struct TRequests {
   std::deque<std::string> Converted;
 };
 
-// The requests of the arguments from `first` on, as views into the arguments.
-TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first);
+// The requests of the arguments from `first` on, as views into the arguments. Under
+// `literal` (--literal) no argument is a pattern: `*` and `?` are characters of a name,
+// as archives made by other programs may hold them.
+TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first,
+                         bool literal);
 
 // The entries each request finds, in table order and in one pass over the table: a typed
 // name by the name rule, a pattern by NameMatchesPattern, a request that is not exact

@@ -31,9 +31,14 @@ void TStandardErrorOutput::WriteLine(const std::string& text) {
   system_.WriteStderr(text + os::LineEnd());
 }
 
+void TErrorLinesOutput::WriteLine(const std::string& text) {
+  if (text.compare(0, 7, "ERROR: ") == 0)
+    TStandardErrorOutput::WriteLine(text);
+}
+
 std::optional<TUsageRefusal> StandardInputRefusal(const TModeInfo& mode, const TOptions& options,
                                                   const std::vector<os::TArgument>& arguments) {
-  if ((mode.Takes & OptionBit(TOption::As)) == 0)
+  if (!ReadsFiles(mode))
     return std::nullopt;
   const auto from =
       arguments.begin() + static_cast<std::ptrdiff_t>(std::min(mode.FirstName, arguments.size()));
@@ -50,7 +55,7 @@ std::optional<TUsageRefusal> StandardInputRefusal(const TModeInfo& mode, const T
 }
 
 std::size_t StandardInputAt(const TModeInfo& mode, const std::vector<os::TArgument>& arguments) {
-  if ((mode.Takes & OptionBit(TOption::As)) == 0)
+  if (!ReadsFiles(mode))
     return kNoStandardInput;
   for (std::size_t i = mode.FirstName; i < arguments.size(); ++i) {
     if (IsStandardStream(arguments[i]))
@@ -61,17 +66,17 @@ std::size_t StandardInputAt(const TModeInfo& mode, const std::vector<os::TArgume
 
 std::vector<os::TArgument> ExpandNameListsAround(os::TSystem& system,
                                                  const std::vector<os::TArgument>& arguments,
-                                                 std::size_t first, TReportOutput& out,
-                                                 std::size_t& at) {
+                                                 std::size_t first, const TListForm& form,
+                                                 TReportOutput& out, std::size_t& at) {
   if (at == kNoStandardInput)
-    return ExpandNameLists(system, arguments, first, out);
+    return ExpandNameLists(system, arguments, first, form, out);
   // The lists before it and after it are read in their order, so their lines come out as
   // one expansion's would.
   const auto middle = arguments.begin() + static_cast<std::ptrdiff_t>(at);
-  std::vector<os::TArgument> expanded =
-      ExpandNameLists(system, std::vector<os::TArgument>(arguments.begin(), middle), first, out);
-  const std::vector<os::TArgument> after =
-      ExpandNameLists(system, std::vector<os::TArgument>(middle + 1, arguments.end()), 0, out);
+  std::vector<os::TArgument> expanded = ExpandNameLists(
+      system, std::vector<os::TArgument>(arguments.begin(), middle), first, form, out);
+  const std::vector<os::TArgument> after = ExpandNameLists(
+      system, std::vector<os::TArgument>(middle + 1, arguments.end()), 0, form, out);
   at = expanded.size();
   expanded.push_back(*middle);
   expanded.insert(expanded.end(), after.begin(), after.end());

@@ -39,6 +39,16 @@ class TStandardErrorOutput : public os::TTextOutput {
   os::TSystem& system_;
 };
 
+// Only the ERROR lines, on standard error, for a run whose standard output carries
+// nothing but names (--names): a script reads them back, and learns of failures from
+// standard error and the exit status.
+class TErrorLinesOutput : public TStandardErrorOutput {
+ public:
+  using TStandardErrorOutput::TStandardErrorOutput;
+  void WriteLine(const std::string& text) override;
+  void WriteLines(std::string_view) override {}  // blocks of lines are never ERROR lines
+};
+
 // A command line refused before the pair is looked at, with the reason where the line
 // does not give it.
 struct TUsageRefusal {
@@ -59,7 +69,7 @@ std::size_t StandardInputAt(const TModeInfo& mode, const std::vector<os::TArgume
 // stands among the expanded ones.
 std::vector<os::TArgument> ExpandNameListsAround(os::TSystem& system,
                                                  const std::vector<os::TArgument>& arguments,
-                                                 std::size_t first, TReportOutput& out,
-                                                 std::size_t& at);
+                                                 std::size_t first, const TListForm& form,
+                                                 TReportOutput& out, std::size_t& at);
 
 }  // namespace tool

@@ -96,7 +96,8 @@ class TTargets {
 
   void Requested() {
     const std::vector<os::TArgument>& arguments = context_.Arguments;
-    const TRequests requests = RequestedNames(arguments, context_.Mode.FirstName);
+    const TRequests requests =
+        RequestedNames(arguments, context_.Mode.FirstName, context_.Options.Has(TOption::Literal));
     const std::vector<TRequest>& requested = requests.Items;
     const std::vector<std::vector<archive::TArchiveEntry>> found =
         FindRequested(context_.Archive, requested);
