@@ -13,6 +13,11 @@ namespace os {
 // valid UTF-8, else the ANSI code page, as cmd's redirections write; on POSIX the bytes.
 std::string TextFromLocalBytes(std::string_view bytes);
 
+// Whether the lines of a text list lose their leading and trailing blanks: on Windows,
+// where Notepad leaves them unseen and no file name may end in one; not on POSIX, where
+// they are characters of a name like any other and its rules judge them.
+bool ListLinesLoseBlanks();
+
 // The bytes of a report line as standard output takes them: on a Windows console the text
 // as it is (the console is written in UTF-16), elsewhere on Windows the ANSI code page, as
 // other programs that read the output expect; on POSIX the bytes as they are. The result

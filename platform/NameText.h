@@ -44,7 +44,9 @@ struct TTextLines {
 // UTF-16 byte-order mark (FF FE or FE FF, as PowerShell writes) is decoded first. A line
 // of a file without a byte-order mark is read as the system's own text (LocalText.h).
 // Text holds no zero byte: a file that does, a UTF-16 file without its byte-order mark
-// among them, is refused. Nothing else is changed: a name's own rules judge the text later.
+// among them, is refused. On Windows a line loses its leading and trailing blanks (spaces
+// and tabs), which no stored name may have and an editor leaves unseen; a line of blanks
+// alone is then empty. Nothing else is changed: a name's own rules judge the text later.
 TTextLines TextLinesOfFile(std::string_view bytes);
 
 // Splits a file of items that each end in a NUL byte (the last one may end at the end of

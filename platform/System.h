@@ -130,6 +130,19 @@ class TSystem {
   virtual TStatus WriteStdoutBytes(const char* data, std::size_t count) = 0;
   // Best effort: a report that cannot be written has nowhere else to go.
   virtual void WriteStderr(const std::string& text) = 0;
+  // Whether standard error is a terminal a person watches, which alone may be shown a
+  // progress line that is redrawn and cleared again: a log or a pipe never gets one.
+  virtual bool StderrIsConsole() = 0;
+
+  // --- The process and its user ----------------------------------------------------------
+  // Milliseconds on a clock that only moves forward, from no particular start.
+  virtual std::int64_t MonotonicMilliseconds() = 0;
+  // Whether the console this process writes to is its own, made for it alone (on Windows
+  // a program started from Explorer): nobody typed the command line, and the window closes
+  // as soon as the program ends. Never so for a script or a command prompt.
+  virtual bool ConsoleIsOwn() = 0;
+  // Waits until the user presses a key in the console; at once where there is none.
+  virtual void WaitForKey() = 0;
 };
 
 // The system this process runs on.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -503,6 +504,21 @@ class TPosixSystem : public TSystem {
   bool StdoutIsConsole() override {
     return ::isatty(STDOUT_FILENO) == 1;
   }
+
+  bool StderrIsConsole() override {
+    return ::isatty(STDERR_FILENO) == 1;
+  }
+
+  std::int64_t MonotonicMilliseconds() override {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  }
+
+  // A terminal's window belongs to the shell that runs in it, never to the program.
+  bool ConsoleIsOwn() override {
+    return false;
+  }
+  void WaitForKey() override {}
 
   TStatus WriteStdout(const char* data, std::size_t count) override {
     while (count > 0) {

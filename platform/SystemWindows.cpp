@@ -515,7 +515,8 @@ class TWindowsSystem : public TSystem {
   }
 
   // The reasons and the failure report: on a console in UTF-16 like standard output,
-  // elsewhere in the OEM code page, as a console program's diagnostics have always been.
+  // elsewhere in the ANSI code page, as redirected standard output is written, so that
+  // `> log 2>&1` spells every name one way.
   void WriteStderr(const std::string& text) override {
     HANDLE handle = StandardHandle(STD_ERROR_HANDLE);
     if (handle == nullptr)
@@ -527,11 +528,11 @@ class TWindowsSystem : public TSystem {
       return;
     }
     std::string converted(text);
-    const int bytes = ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()),
+    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
                                             nullptr, 0, nullptr, nullptr);
     if (bytes > 0) {
       converted.assign(static_cast<std::size_t>(bytes), '\0');
-      ::WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), &converted[0],
+      ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &converted[0],
                             bytes, nullptr, nullptr);
     }
     const char* data = converted.data();
@@ -542,6 +543,39 @@ class TWindowsSystem : public TSystem {
         return;
       data += done;
       count -= done;
+    }
+  }
+
+  bool StderrIsConsole() override { return IsConsole(StandardHandle(STD_ERROR_HANDLE)); }
+
+  std::int64_t MonotonicMilliseconds() override {
+    return static_cast<std::int64_t>(::GetTickCount64());
+  }
+
+  // A console that lists this process alone was made for it: Explorer started the
+  // program, and its window goes when the program ends. A command prompt or a script
+  // shares its console, and is listed with the program. A program that starts this one
+  // with its streams redirected gets a fresh console for it too, which nobody watches:
+  // only a run whose standard input and output are that console counts.
+  bool ConsoleIsOwn() override {
+    DWORD processes[2] = {};
+    return ::GetConsoleProcessList(processes, 2) == 1 &&
+           IsConsole(StandardHandle(STD_INPUT_HANDLE)) && StdoutIsConsole();
+  }
+
+  void WaitForKey() override {
+    HANDLE input = StandardHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input == nullptr || !::GetConsoleMode(input, &mode))
+      return;
+    ::FlushConsoleInputBuffer(input);
+    for (;;) {
+      INPUT_RECORD record = {};
+      DWORD read = 0;
+      if (!::ReadConsoleInputW(input, &record, 1, &read) || read == 0)
+        return;
+      if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+        return;
     }
   }
 

@@ -31,4 +31,8 @@ std::string_view StdoutBytes(std::string_view line, bool, std::string&) {
   return line;
 }
 
+bool ListLinesLoseBlanks() {
+  return false;
+}
+
 }  // namespace os

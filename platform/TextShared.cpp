@@ -94,6 +94,12 @@ TTextLines TextLinesOfFile(std::string_view bytes) {
     // Only the CR of a CR LF ends a line; any other CR is part of the line.
     if (lineFeed < text.size() && end > start && text[end - 1] == '\r')
       --end;
+    if (ListLinesLoseBlanks()) {
+      while (start < end && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+      while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    }
     if (end > start) {
       const std::string_view line = text.substr(start, end - start);
       // Each line is judged on its own: a line that is not UTF-8 leaves the others as

@@ -1,5 +1,5 @@
 // Text on Windows: the tool's own in UTF-8, the system's in UTF-16, stored names and
-// redirected output in the ANSI code page, the failure report in the OEM one.
+// redirected output (standard error's too) in the ANSI code page.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -175,6 +175,10 @@ std::string_view StdoutBytes(std::string_view line, bool console, std::string& s
   bool exact = false;
   scratch = ToCodePage(CP_ACP, Utf16FromText(line), exact);
   return scratch;
+}
+
+bool ListLinesLoseBlanks() {
+  return true;
 }
 
 }  // namespace os

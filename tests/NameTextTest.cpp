@@ -52,10 +52,12 @@ TEST(TextLinesTest, DecodesLinesAndRefusesWhatIsNoText) {
     default:
       GTEST_SKIP() << "no expectation for code page " << os::AnsiCodePage();
   }
+  using Lines = std::vector<std::string>;
+  const bool windows = os::CurrentPlatform() == os::TPlatform::Windows;
   struct TCase {
     const char* label;
     std::string bytes;
-    std::vector<std::string> lines;
+    Lines lines;
     std::string failure;  // empty: the bytes decode
   };
   const std::vector<TCase> cases = {
@@ -65,7 +67,12 @@ TEST(TextLinesTest, DecodesLinesAndRefusesWhatIsNoText) {
       {"Mixed", "a.bin\r\nb.bin\nc.bin\r\n", {"a.bin", "b.bin", "c.bin"}, ""},
       {"EmptyLinesSkipped", "\n\r\na.bin\n\n\r\n\r\nb.bin\n\n", {"a.bin", "b.bin"}, ""},
       {"NoFinalLineEnd", "a.bin\nb.bin", {"a.bin", "b.bin"}, ""},
-      {"BlanksKept", " a.bin \n\t\n", {" a.bin ", "\t"}, ""},
+      // Windows drops the blanks around a line, which no file name there may have; POSIX
+      // keeps them for the name rules to judge.
+      {"Blanks", " a.bin \n\t\n \t b c.bin\t\r\n",
+       windows ? Lines{"a.bin", "b c.bin"} : Lines{" a.bin ", "\t", " \t b c.bin\t"}, ""},
+      {"Utf16Blanks", Le({u' ', u'a', u' ', u'\r', u'\n', u'\t', u'\n'}),
+       windows ? Lines{"a"} : Lines{" a ", "\t"}, ""},
       {"LoneCrKept", "a\rb.bin\nc.bin\r", {"a\rb.bin", "c.bin\r"}, ""},
       {"AtSignIsPlainText", "@other.lst\n", {"@other.lst"}, ""},
       {"BytesAbove127", "\xE9t\xE9.bin\n" + utf8Line, {notUtf8Line, utf8Line}, ""},

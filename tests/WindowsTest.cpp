@@ -370,7 +370,7 @@ TEST_F(WindowsTest, TwoEntriesThatFoldToOneFileAreNotBothWritten) {
     arguments.insert(arguments.end(), c.requested.begin(), c.requested.end());
     std::vector<std::string> lines = {"SUCCESS: Extract Mode Selected"};
     lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-    // Standard error is in the OEM code page: only the folder part of the path is compared.
+    // Only the folder part of the path is compared: the name refused differs by case.
     ExpectRun(Run(arguments), OpenedRun(lines),
               std::vector<std::string>(c.refused, "Kestovar: out\\"));
     // One file, holding the entry written first.
@@ -435,6 +435,80 @@ TEST_F(WindowsTest, AFolderIsAddedThroughAWildcardFromCmd) {
   ExpectRun(result, OpenedRun({"SUCCESS: Add Mode Selected", "SUCCESS: Added To Archive: model.bin",
                                "SUCCESS: Added To Archive: texture.bin"}));
   EXPECT_EQ(Dir(), test::Record(0, 1, "model.bin") + test::Record(1, 1, "texture.bin"));
+}
+
+// `*.*` in the archive's own folder means the other files there: a wildcard never matches
+// a file of the held pair, which it knows by identity, so another name of the same file
+// (a hard link) is passed over too. A create never takes in the pair it has just made.
+// A typed name of the pair is still refused.
+TEST_F(WindowsTest, WildcardsPassOverTheHeldPair) {
+  MakePair("", "");
+  test::WriteFile(dir_ / "a.bin", "a");
+  test::WriteFile(dir_ / "b.txt", "b");
+  std::filesystem::create_hard_link(dir_.Path() / "pack.dir", dir_.Path() / "link.bin");
+  const std::vector<std::string> added = {"SUCCESS: Add Mode Selected",
+                                          "SUCCESS: Added To Archive: a.bin",
+                                          "SUCCESS: Added To Archive: b.txt"};
+  ExpectRun(Run({"pack.img", "/a", "*.*"}), OpenedRun(added));
+  EXPECT_EQ(Dir(), test::Record(0, 1, "a.bin") + test::Record(1, 1, "b.txt"));
+  ExpectRun(Run({"PACK.IMG", "/a", "pack.*"}),
+            OpenedRun({"SUCCESS: Add Mode Selected", "ERROR: File Not Found: pack.*"}));
+  ExpectRun(Run({"pack.img", "/a", "PACK.DIR"}),
+            OpenedRun({"SUCCESS: Add Mode Selected", "ERROR: Cannot Add File: PACK.DIR"}),
+            {"Kestovar: PACK.DIR: File belongs to the open archive"});
+  EXPECT_EQ(Dir(), test::Record(0, 1, "a.bin") + test::Record(1, 1, "b.txt"));
+  // The new pair, not the old one, is the held pair of a create.
+  std::filesystem::remove(dir_.Path() / "link.bin");
+  ExpectRun(
+      Run({"new.img", "/n", "*.*"}),
+      test::Concat({test::BannerLines(),
+                    test::StatusLines(),
+                    {"SUCCESS: Archive Created Successfully", "SUCCESS: Create Mode Selected",
+                     "SUCCESS: Added To Archive: a.bin", "SUCCESS: Added To Archive: b.txt",
+                     "SUCCESS: Added To Archive: pack.dir", "SUCCESS: Added To Archive: pack.img"},
+                    {"SUCCESS: Archive Closed Successfully", ""}}));
+  EXPECT_EQ(test::ReadFile(dir_ / "new.dir"),
+            test::Record(0, 1, "a.bin") + test::Record(1, 1, "b.txt") +
+                test::Record(2, 1, "pack.dir") + test::Record(3, 2, "pack.img"));
+}
+
+// Notepad leaves a blank at the end of a line unseen; no stored name may have one, so the
+// lines of a text list lose the blanks around them.
+TEST_F(WindowsTest, ListLinesLoseTheBlanksAroundThem) {
+  MakePair(test::Pattern(2 * 2048, 4),
+           test::Record(0, 1, "texture.bin") + test::Record(1, 1, "model bin"));
+  test::WriteFile(dir_ / "names.txt", "texture.bin \r\n\t model bin\t\r\n  \r\n");
+  ExpectRun(
+      Run({"pack.img", "/d", "@names.txt"}),
+      OpenedRun({"SUCCESS: Delete Mode Selected", "SUCCESS: Removed From Archive: texture.bin",
+                 "SUCCESS: Removed From Archive: model bin"}));
+  EXPECT_EQ(Dir(), "");
+}
+
+// `> log 2>&1` puts both streams in one file: a name reads the same in the line on standard
+// output and in its reason on standard error, both in the ANSI code page.
+TEST_F(WindowsTest, RedirectedOutputAndErrorShareTheAnsiCodePage) {
+  if (os::AnsiCodePage() != 1251)
+    GTEST_SKIP() << "runs in code page 1251";
+  MakePair("", "");
+  const std::string text = "\xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82.lst";  // in UTF-8
+  const std::string name = "\xf2\xe5\xea\xf1\xf2.lst";                      // in 1251
+  ExpectRun(RunTyped({"pack.img", "/d", "@" + text}),
+            OpenedRun({"SUCCESS: Delete Mode Selected", "ERROR: File Not Found: @" + name}),
+            {"Kestovar: " + name + ": "});
+}
+
+// A command prompt shares its console with the program: an archive typed alone shows the
+// usage and the run ends at once, without waiting for a key.
+TEST_F(WindowsTest, AnArchiveAloneFromCmdShowsTheUsage) {
+  MakePair("", "");
+  std::string tool = test::KestovarBinary();
+  std::replace(tool.begin(), tool.end(), '/', '\\');
+  const os::TChildResult result = os::RunChild("C:\\windows\\system32\\cmd.exe",
+                                               {"/c", tool, "pack.img"}, dir_.Path().string());
+  EXPECT_EQ(test::Lines(result.Stdout), test::Concat({test::BannerLines(), test::UsageLines()}));
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitCode, 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // run stopped before it leaves the archive as it was.
 #include <algorithm>
 
+#include "ArchiveFormat.h"
 #include "Commands.h"
 #include "CommitRule.h"
 #include "EntryNames.h"
@@ -58,7 +59,18 @@ struct TAddRun {
   std::vector<TPendingLine> Lines;
   std::vector<std::string> AddedNames;
   std::vector<std::int32_t> AddedAt;
+  std::int64_t Bytes = 0;  // what the last file added took in the IMG file
 };
+
+// Counts the entry just appended as the run's, and its bytes as done.
+void Added(TCommandContext& context, const std::string& name, const std::string& shown,
+           TAddRun& run) {
+  const std::int32_t at = context.Archive.Table().EntryCount() - 1;
+  run.AddedNames.push_back(name);
+  run.AddedAt.push_back(at);
+  run.Lines.push_back({"SUCCESS: Added To Archive: " + shown, std::nullopt});
+  run.Bytes = archive::SectorsToBytes(context.Archive.Table().Entry(at).Size);
+}
 
 void AddFile(TCommandContext& context, const std::string& path, bool exact, TAddRun& run) {
   // The entry's name is the file's name as the code page spells it: a file whose name the
@@ -87,9 +99,7 @@ void AddFile(TCommandContext& context, const std::string& path, bool exact, TAdd
     run.Lines.push_back({"ERROR: Cannot Add File: " + shown, std::move(failure)});
     return;
   }
-  run.AddedNames.push_back(name);
-  run.AddedAt.push_back(context.Archive.Table().EntryCount() - 1);
-  run.Lines.push_back({"SUCCESS: Added To Archive: " + shown, std::nullopt});
+  Added(context, name, shown, run);
 }
 
 // Standard input, stored under the name --as gives by the rules of a file's name, read to
@@ -116,9 +126,7 @@ void AddStandardInput(TCommandContext& context, TAddRun& run) {
     run.Lines.push_back({"ERROR: Cannot Add File: " + shown, std::move(failure)});
     return;
   }
-  run.AddedNames.push_back(name);
-  run.AddedAt.push_back(context.Archive.Table().EntryCount() - 1);
-  run.Lines.push_back({"SUCCESS: Added To Archive: " + shown, std::nullopt});
+  Added(context, name, shown, run);
 }
 
 }  // namespace
@@ -128,20 +136,39 @@ void RunAddCommand(TCommandContext& context) {
   archive::TVYX3Archive& archive = context.Archive;
   TAddRun run;
   std::vector<TPendingLine>& lines = run.Lines;
+  // The files of every argument are known before the first is added: how many there are
+  // is what the progress line counts towards.
+  const auto isPairFile = [&](const os::TFileIdentity& identity) {
+    return archive.IsPairFile(identity);
+  };
+  std::vector<std::vector<std::string>> filesOf(context.Arguments.size());
+  std::int64_t total = 0;
+  for (std::size_t i = context.Mode.FirstName; i < context.Arguments.size(); ++i) {
+    // Under --literal a `*` or `?` is part of the file's name, which no shell expands either.
+    if (i != context.StandardInput)
+      filesOf[i] = context.Options.Has(TOption::Literal)
+                       ? std::vector<std::string>{context.Arguments[i].Text}
+                       : FilesOfArgument(context.System, context.Arguments[i].Text, isPairFile);
+    total += i == context.StandardInput ? 1 : static_cast<std::int64_t>(filesOf[i].size());
+  }
+  context.Out.BeginProgress(total, -1);
+  const auto step = [&] {
+    context.Out.Advance(1, run.Bytes);
+    run.Bytes = 0;
+  };
   for (std::size_t i = context.Mode.FirstName; i < context.Arguments.size(); ++i) {
     if (i == context.StandardInput) {
       AddStandardInput(context, run);
+      step();
       continue;
     }
     const std::string& argument = context.Arguments[i].Text;
-    // Under --literal a `*` or `?` is part of the file's name, which no shell expands either.
-    const std::vector<std::string> files = context.Options.Has(TOption::Literal)
-                                               ? std::vector<std::string>{argument}
-                                               : FilesOfArgument(context.System, argument);
-    if (files.empty())
+    if (filesOf[i].empty())
       lines.push_back({"ERROR: File Not Found: " + argument, std::nullopt});
-    for (const std::string& path : files)
+    for (const std::string& path : filesOf[i]) {
       AddFile(context, path, context.Arguments[i].Exact, run);
+      step();
+    }
   }
   const std::vector<std::string>& addedNames = run.AddedNames;
   const std::vector<std::int32_t>& addedAt = run.AddedAt;

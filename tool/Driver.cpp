@@ -193,7 +193,7 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
   os::TTextOutput& reportTo = namesOnly                         ? errorLines
                               : ExtractsToStandardOutput(typed) ? standardError
                                                                 : standardOutput;
-  TReportOutput out(reportTo, system);
+  TReportOutput out(reportTo, system, &reportTo != &standardOutput);
   PrintBanner(out);
   if (!parse.Refusal.empty()) {
     out.WriteLine(parse.Refusal);
@@ -213,15 +213,22 @@ int RunDriver(os::TSystem& system, const std::vector<os::TArgument>& typed,
   std::vector<os::TArgument> rest;
   if (parse.Count > 0)
     rest.assign(typed.begin() + static_cast<std::ptrdiff_t>(parse.Count), typed.end());
-  const std::vector<os::TArgument>& arguments = parse.Count > 0 ? rest : typed;
+  const std::vector<os::TArgument>& afterOptions = parse.Count > 0 ? rest : typed;
   // The short spellings of help count only alone, as they always did.
-  if (parse.Count == 0 && arguments.size() == 1 && arguments[0].Exact) {
-    const std::string& only = arguments[0].Text;
+  if (parse.Count == 0 && afterOptions.size() == 1 && afterOptions[0].Exact) {
+    const std::string& only = afterOptions[0].Text;
     if (only == "-h" || only == "/?" || only == "-?") {
       PrintHelp(out);
       return kAllDone;
     }
   }
+  // An IMG file dropped onto the program in Explorer comes alone, in a window of its own
+  // that closes when the run ends: nobody could have typed a mode, and a usage block shown
+  // there helps nobody. Its list is what the user came to see.
+  std::vector<os::TArgument> dropped;
+  if (afterOptions.size() == 1 && system.ConsoleIsOwn())
+    dropped = {afterOptions[0], os::TArgument{"/l", true}};
+  const std::vector<os::TArgument>& arguments = dropped.empty() ? afterOptions : dropped;
   bool ShowUsage = true;
   // The mode is known before the archive is looked at: a create wants no file there, and
   // the row says how many arguments make a command line. A mode that is none needs a third

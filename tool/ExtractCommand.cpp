@@ -123,6 +123,7 @@ class TExtraction {
       context_.Out.WriteFailure("ERROR: Cannot Extract File: " + shown, *failure);
     else
       context_.Out.WriteLine("SUCCESS: Extracted From Archive: " + shown);
+    context_.Out.Advance(1, archive::SectorsToBytes(entry.Size));
   }
 
  private:
@@ -246,17 +247,9 @@ class TExtraction {
   std::string buffer_;
 };
 
-// A pattern extracts every name it matches, once per name (names that fold alike are one),
-// into a file bearing the name text of the entry written: the last of that name, as for a
-// typed name. The archive chose these names, so one that could land anywhere but in the
-// target folder is refused.
-void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std::string& pattern,
-                    const std::vector<archive::TArchiveEntry>& matches) {
-  if (matches.empty()) {
-    context.Out.WriteLine("ERROR: Not Found In Archive: " + pattern);
-    return;
-  }
-  // Indexes into `matches`, the last of each name, in order of each name's first appearance.
+// Indexes into `matches`, the last of each name (names that fold alike are one), in order
+// of each name's first appearance.
+std::vector<std::size_t> LastOfEachName(const std::vector<archive::TArchiveEntry>& matches) {
   std::vector<std::size_t> lastOfName;
   std::unordered_map<std::string, std::size_t> nameAt;
   for (std::size_t k = 0; k < matches.size(); ++k) {
@@ -267,8 +260,42 @@ void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std
     else
       lastOfName[name->second] = k;
   }
+  return lastOfName;
+}
+
+// What the run has ahead of it: the entries each request extracts, and their bytes.
+void BeginProgress(TCommandContext& context, const std::vector<TRequest>& requested,
+                   const std::vector<std::vector<archive::TArchiveEntry>>& found) {
+  std::int64_t entries = 0;
+  std::int64_t bytes = 0;
+  const auto count = [&](const archive::TArchiveEntry& entry) {
+    ++entries;
+    bytes += archive::SectorsToBytes(entry.Size);
+  };
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    if (found[i].empty())
+      continue;
+    if (!requested[i].Pattern)
+      count(found[i].back());
+    else
+      for (std::size_t k : LastOfEachName(found[i]))
+        count(found[i][k]);
+  }
+  context.Out.BeginProgress(entries, bytes);
+}
+
+// A pattern extracts every name it matches, once per name (names that fold alike are one),
+// into a file bearing the name text of the entry written: the last of that name, as for a
+// typed name. The archive chose these names, so one that could land anywhere but in the
+// target folder is refused.
+void ExtractMatches(TCommandContext& context, TExtraction& extraction, const std::string& pattern,
+                    const std::vector<archive::TArchiveEntry>& matches) {
+  if (matches.empty()) {
+    context.Out.WriteLine("ERROR: Not Found In Archive: " + pattern);
+    return;
+  }
   std::string scratch;
-  for (std::size_t k : lastOfName) {
+  for (std::size_t k : LastOfEachName(matches)) {
     const archive::TArchiveEntry& entry = matches[k];
     // The name as a file name and for the report is its text: on Windows the code page's
     // characters, so that a second byte of a double-byte character is never taken for
@@ -314,6 +341,7 @@ void RunExtractCommand(TCommandContext& context) {
   const std::vector<TRequest>& requested = requests.Items;
   const std::vector<std::vector<archive::TArchiveEntry>> found =
       FindRequested(context.Archive, requested);
+  BeginProgress(context, requested, found);
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const std::string name(requested[i].Shown);
     if (!requested[i].Exact) {

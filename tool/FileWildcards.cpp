@@ -16,7 +16,9 @@ bool FileNameMatches(std::string_view pattern, std::string_view name) {
   return archive::MatchesWildcard(std::u32string_view(p), std::u32string_view(t));
 }
 
-std::vector<std::string> FilesOfArgument(os::TSystem& system, const std::string& path) {
+std::vector<std::string> FilesOfArgument(
+    os::TSystem& system, const std::string& path,
+    const std::function<bool(const os::TFileIdentity&)>& isPairFile) {
   const std::size_t nameStart = FileNamePartStart(path);
   const std::string_view pattern = std::string_view(path).substr(nameStart);
   if (!os::ExpandsWildcards() || !archive::IsNamePattern(pattern))
@@ -25,10 +27,16 @@ std::vector<std::string> FilesOfArgument(os::TSystem& system, const std::string&
   std::vector<std::string> names;
   if (!system.ListFiles(folder, names).Ok())
     return {};
-  names.erase(
-      std::remove_if(names.begin(), names.end(),
-                     [&](const std::string& name) { return !FileNameMatches(pattern, name); }),
-      names.end());
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [&](const std::string& name) {
+                               if (!FileNameMatches(pattern, name))
+                                 return true;
+                               // By identity, which no spelling of the name can hide.
+                               os::TTargetFacts facts;
+                               return system.InspectTarget(folder + name, facts).Ok() &&
+                                      facts.Exists && isPairFile(facts.Identity);
+                             }),
+              names.end());
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const std::string x = archive::FoldedName(a), y = archive::FoldedName(b);
     return x != y ? x < y : a < b;

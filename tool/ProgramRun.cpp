@@ -35,8 +35,10 @@ int RunProgram(os::TSystem& system, const std::vector<std::string>& arguments, o
   return RunProgram(system, exact, out, moduleName);
 }
 
-int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
-               os::TTextOutput& out, const std::string& moduleName) {
+namespace {
+
+int RunReported(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+                os::TTextOutput& out, const std::string& moduleName) {
   std::string className;
   std::string message;
   try {
@@ -71,6 +73,20 @@ int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
   }
   system.WriteStderr(FailureReport(className, moduleName, message));
   return 1;
+}
+
+}  // namespace
+
+int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
+               os::TTextOutput& out, const std::string& moduleName) {
+  const int status = RunReported(system, arguments, out, moduleName);
+  // A window made for this run alone closes with it: the user gets to read it first. An
+  // interrupted run was asked to end, and does so at once.
+  if (status != kInterrupted && system.ConsoleIsOwn()) {
+    system.WriteStderr(std::string("Press any key to close this window.") + os::LineEnd());
+    system.WaitForKey();
+  }
+  return status;
 }
 
 }  // namespace tool

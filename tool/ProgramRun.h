@@ -23,7 +23,9 @@ constexpr int kInterrupted = -1;
 // Returns the exit status: the driver's when the run reached its end and all output went
 // out, 1 after a failure nobody guarded, whose report goes to the system's standard error,
 // 1 with no report when standard output is a pipe that nobody reads any more, and
-// kInterrupted with no report when an interrupt stopped it.
+// kInterrupted with no report when an interrupt stopped it. Where the console is the
+// process's own (os::TSystem::ConsoleIsOwn), it first waits for a key, so that the window
+// stays until the user has read it.
 int RunProgram(os::TSystem& system, const std::vector<os::TArgument>& arguments,
                os::TTextOutput& out, const std::string& moduleName);
 // The same for arguments that reached the program exactly as they are, as POSIX hands

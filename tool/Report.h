@@ -5,12 +5,14 @@
 // more than one line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Exceptions.h"
+#include "Progress.h"
 #include "System.h"
 #include "TextOutput.h"
 
@@ -46,14 +48,30 @@ struct TPendingLine {
 // Whether any of the lines is an ERROR line.
 bool AnyError(const std::vector<TPendingLine>& lines);
 
+// Lines held back in a buffer go out at the first line or step of the work that comes a
+// second or more after they last did, so that a reader at the other end of a pipe sees a
+// long run move.
 class TReportOutput : public os::TTextOutput {
  public:
-  TReportOutput(os::TTextOutput& out, os::TSystem& system) : out_(out), system_(system) {}
+  // `toStandardError` where `out` writes to standard error, so that its lines meet the
+  // progress line wherever they go.
+  TReportOutput(os::TTextOutput& out, os::TSystem& system, bool toStandardError = false)
+      : out_(out),
+        system_(system),
+        sharesScreen_(toStandardError || system.StdoutIsConsole()),
+        flushedAt_(system.MonotonicMilliseconds()),
+        progress_(system, flushedAt_) {}
   void WriteLine(const std::string& text) override;
   // Blocks of lines that are never ERROR lines; their writer has shown their names
   // already (ShownText).
-  void WriteLines(std::string_view lines) override { out_.WriteLines(lines); }
-  void Flush() override { out_.Flush(); }
+  void WriteLines(std::string_view lines) override;
+  void Flush() override;
+  // What a command has ahead of it, in entries and bytes (negative where not known), and
+  // each step of it done: the progress line, where standard error is a terminal.
+  void BeginProgress(std::int64_t entries, std::int64_t bytes) { progress_.Begin(entries, bytes); }
+  void Advance(std::int64_t entries, std::int64_t bytes);
+  // Takes the progress line off the screen, as the end of the run does.
+  void ClearProgress() { progress_.Clear(); }
   // An ERROR line, then "Kestovar: subject: reason" on standard error. Standard output is
   // passed on first, so that where both streams reach one place the reason follows its
   // line.
@@ -65,9 +83,17 @@ class TReportOutput : public os::TTextOutput {
   bool ReportedError() const { return reportedError_; }
 
  private:
+  // Passes on what the buffer holds where it has waited a second.
+  void FlushIfDue(std::int64_t now);
+
   os::TTextOutput& out_;
   os::TSystem& system_;
   bool reportedError_ = false;
+  // Whether report lines reach the screen the progress line is on, which must make way for
+  // them; lines into a file leave it standing.
+  bool sharesScreen_;
+  std::int64_t flushedAt_;
+  TProgress progress_;
 };
 
 }  // namespace tool

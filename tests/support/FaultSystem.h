@@ -62,6 +62,8 @@ class TFaultSystem : public TForwardingSystem {
   os::TStatus SyncFolderOf(const std::string& path) override;
   os::TStatus ReadStdin(void* buffer, std::size_t count, std::size_t& done) override;
   bool StdoutIsConsole() override { return !capture_ && Base().StdoutIsConsole(); }
+  bool StderrIsConsole() override { return !capture_ && Base().StderrIsConsole(); }
+  bool ConsoleIsOwn() override { return !capture_ && Base().ConsoleIsOwn(); }
   os::TStatus WriteStdout(const char* data, std::size_t count) override;
   os::TStatus WriteStdoutBytes(const char* data, std::size_t count) override;
   void WriteStderr(const std::string& text) override;

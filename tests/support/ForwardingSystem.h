@@ -86,6 +86,11 @@ class TForwardingSystem : public os::TSystem {
     return base_.WriteStdoutBytes(data, count);
   }
   void WriteStderr(const std::string& text) override { base_.WriteStderr(text); }
+  bool StderrIsConsole() override { return base_.StderrIsConsole(); }
+
+  std::int64_t MonotonicMilliseconds() override { return base_.MonotonicMilliseconds(); }
+  bool ConsoleIsOwn() override { return base_.ConsoleIsOwn(); }
+  void WaitForKey() override { base_.WaitForKey(); }
 
  private:
   os::TSystem& base_;
