@@ -115,10 +115,18 @@ class TExtraction {
   // Writes `entry` to the file `fileName` in the target folder and reports it as `shown`.
   void Extract(const archive::TArchiveEntry& entry, const std::string& fileName,
                const std::string& shown) {
+    if (folderFailed_)
+      return;
     const std::string targetPath = directory_ + fileName;
     const std::optional<TFailureCause> failure =
         ToStandardOutput() ? WriteToStandardOutput(entry)
                            : GuardedStep(targetPath, [&] { WriteEntry(entry, targetPath); });
+    if (folderFailed_) {
+      // No entry can be written where the folder cannot be made: the run reports that once,
+      // as it does a folder it finds unusable before the first entry, and writes no more.
+      context_.Out.WriteFailure("ERROR: Cannot Find Directory: " + directory_, *failure);
+      return;
+    }
     if (failure)
       context_.Out.WriteFailure("ERROR: Cannot Extract File: " + shown, *failure);
     else
@@ -165,7 +173,9 @@ class TExtraction {
       wouldWrite_[targetPath] = entry.Index;
       return;
     }
+    folderFailed_ = true;
     MakeTargetFolder(system, folder_);
+    folderFailed_ = false;
     std::unique_ptr<os::TFileStream> temporary =
         os::TFileStream::CreateTemporary(system, directory_);
     const std::string temporaryPath = temporary->FileName();
@@ -237,6 +247,8 @@ class TExtraction {
   bool keep_ = false;
   bool dryRun_ = false;
   bool pairFolder_ = true;
+  // Making the target folder failed, which ends the writing of entries.
+  bool folderFailed_ = false;
   std::string imgName_;
   std::string dirName_;
   // The files this run has written, by identity, each with the record number of the entry
