@@ -463,12 +463,9 @@ class TWindowsSystem : public TSystem {
   // the console's code page; anything else takes the bytes as they are, and a CR LF stays
   // a CR LF. Report lines reach a console whole, so no character is ever cut in two.
   TStatus WriteStdout(const char* data, std::size_t count) override {
-    if (InterruptPending())
-      return InterruptedStatus(TOperation::WriteOutput, "standard output");
-    HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
-    if (handle == nullptr)
-      return TStatus(TOperation::WriteOutput, "standard output", "I/O error 105",
-                     ERROR_INVALID_HANDLE, TErrorKind::Other);
+    HANDLE handle = nullptr;
+    if (const TStatus status = StdoutHandle(handle); !status.Ok())
+      return status;
     if (StdoutIsConsole()) {
       const std::wstring wide = Utf16FromText(std::string_view(data, count));
       DWORD done = 0;
@@ -477,41 +474,16 @@ class TWindowsSystem : public TSystem {
         return OutputFailure(LastError());
       return TStatus();
     }
-    while (count > 0) {
-      const DWORD piece = static_cast<DWORD>(std::min(count, kMaxPiece));
-      DWORD done = 0;
-      if (!::WriteFile(handle, data, piece, &done, nullptr))
-        return OutputFailure(LastError());
-      if (done < piece)
-        return TStatus(TOperation::WriteOutput, "standard output", "Disk full", ERROR_DISK_FULL,
-                       TErrorKind::DiskFull);
-      data += done;
-      count -= done;
-    }
-    return TStatus();
+    return WriteAllOut(handle, data, count, kMaxPiece);
   }
 
   // WriteFile on the handle itself, a console's too: the bytes as they are, with no CR put
   // before a LF.
   TStatus WriteStdoutBytes(const char* data, std::size_t count) override {
-    if (InterruptPending())
-      return InterruptedStatus(TOperation::WriteOutput, "standard output");
-    HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE);
-    if (handle == nullptr)
-      return TStatus(TOperation::WriteOutput, "standard output", "I/O error 105",
-                     ERROR_INVALID_HANDLE, TErrorKind::Other);
-    while (count > 0) {
-      const DWORD piece = static_cast<DWORD>(std::min(count, kStreamPiece));
-      DWORD done = 0;
-      if (!::WriteFile(handle, data, piece, &done, nullptr))
-        return OutputFailure(LastError());
-      if (done == 0)
-        return TStatus(TOperation::WriteOutput, "standard output", "Disk full", ERROR_DISK_FULL,
-                       TErrorKind::DiskFull);
-      data += done;
-      count -= done;
-    }
-    return TStatus();
+    HANDLE handle = nullptr;
+    if (const TStatus status = StdoutHandle(handle); !status.Ok())
+      return status;
+    return WriteAllOut(handle, data, count, kStreamPiece);
   }
 
   // The reasons and the failure report: on a console in UTF-16 like standard output,
@@ -587,6 +559,34 @@ class TWindowsSystem : public TSystem {
   }
 
   int stdoutIsConsole_ = -1;  // not asked yet
+
+  // Standard output's handle, or the failure a write meets where there is none.
+  static TStatus StdoutHandle(HANDLE& handle) {
+    if (InterruptPending())
+      return InterruptedStatus(TOperation::WriteOutput, "standard output");
+    handle = StandardHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr)
+      return TStatus(TOperation::WriteOutput, "standard output", "I/O error 105",
+                     ERROR_INVALID_HANDLE, TErrorKind::Other);
+    return TStatus();
+  }
+
+  // Writes all of `data` to standard output's `handle`, at most `most` bytes a call: a
+  // write that moves nothing is a full disk.
+  static TStatus WriteAllOut(HANDLE handle, const char* data, std::size_t count, std::size_t most) {
+    while (count > 0) {
+      const DWORD piece = static_cast<DWORD>(std::min(count, most));
+      DWORD done = 0;
+      if (!::WriteFile(handle, data, piece, &done, nullptr))
+        return OutputFailure(LastError());
+      if (done == 0)
+        return TStatus(TOperation::WriteOutput, "standard output", "Disk full", ERROR_DISK_FULL,
+                       TErrorKind::DiskFull);
+      data += done;
+      count -= done;
+    }
+    return TStatus();
+  }
 
   // Standard output fails in the run-time library's words.
   static TStatus OutputFailure(int error) {

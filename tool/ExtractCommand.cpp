@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "ArchiveFormat.h"
@@ -14,7 +13,7 @@
 #include "Requests.h"
 #include "StandardStreams.h"
 #include "TargetFolder.h"
-#include "ToolFileNames.h"
+#include "TargetNames.h"
 
 namespace tool {
 
@@ -53,20 +52,6 @@ void CheckExistingTarget(const archive::TVYX3Archive& archive, const os::TTarget
         os::TStatus(os::TOperation::Replace, targetPath, refusal, 0, os::TErrorKind::Invalid));
 }
 
-// Whether `directory` is the folder the pair was opened in, however either is spelled. A
-// folder whose identity cannot be had counts as that folder: that refuses a few names more.
-bool IsPairFolder(os::TSystem& system, const std::string& directory, const std::string& imgPath) {
-  std::string imgFolder = imgPath.substr(0, FileNamePartStart(imgPath));
-  if (imgFolder.empty())
-    imgFolder = ".";
-  os::TTargetFacts target, pair;
-  if (!system.InspectTarget(directory, target).Ok() || !system.InspectTarget(imgFolder, pair).Ok())
-    return true;
-  if (!target.Exists || target.Dangling || !pair.Exists || pair.Dangling)
-    return true;
-  return target.Identity == pair.Identity;
-}
-
 // One extraction run: its target folder, the names nothing may be written under there, and
 // the files the run has written so far.
 class TExtraction {
@@ -99,12 +84,7 @@ class TExtraction {
   bool Refuses(const std::string& fileName, const std::string& shown) {
     if (ToStandardOutput())
       return false;
-    const char* reason = nullptr;
-    if (archive::IsToolFileName(fileName))
-      reason = "Name is kept for the tool's own files";
-    else if (pairFolder_ &&
-             (archive::SameName(fileName, imgName_) || archive::SameName(fileName, dirName_)))
-      reason = "Name is kept for the open archive's files in this folder";
+    const char* reason = KeptNameReason(fileName, pairFolder_, imgName_, dirName_);
     if (reason == nullptr)
       return false;
     context_.Out.WriteFailure("ERROR: Cannot Extract File: " + shown,
@@ -258,22 +238,6 @@ class TExtraction {
   std::map<std::string, std::int32_t> wouldWrite_;
   std::string buffer_;
 };
-
-// Indexes into `matches`, the last of each name (names that fold alike are one), in order
-// of each name's first appearance.
-std::vector<std::size_t> LastOfEachName(const std::vector<archive::TArchiveEntry>& matches) {
-  std::vector<std::size_t> lastOfName;
-  std::unordered_map<std::string, std::size_t> nameAt;
-  for (std::size_t k = 0; k < matches.size(); ++k) {
-    const auto [name, isNew] = nameAt.emplace(
-        archive::FoldedName(archive::EntryNameText(matches[k].Name)), lastOfName.size());
-    if (isNew)
-      lastOfName.push_back(k);
-    else
-      lastOfName[name->second] = k;
-  }
-  return lastOfName;
-}
 
 // What the run has ahead of it: the entries each request extracts, and their bytes.
 void BeginProgress(TCommandContext& context, const std::vector<TRequest>& requested,

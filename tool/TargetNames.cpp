@@ -14,37 +14,6 @@ namespace tool {
 
 namespace {
 
-// Whether `directory` is the folder the pair was opened in, however either is spelled. A
-// folder whose identity cannot be had counts as that folder: that refuses a few names more.
-bool IsPairFolder(os::TSystem& system, const std::string& directory, const std::string& imgPath) {
-  std::string imgFolder = imgPath.substr(0, FileNamePartStart(imgPath));
-  if (imgFolder.empty())
-    imgFolder = ".";
-  os::TTargetFacts target, pair;
-  if (!system.InspectTarget(directory, target).Ok() || !system.InspectTarget(imgFolder, pair).Ok())
-    return true;
-  if (!target.Exists || target.Dangling || !pair.Exists || pair.Dangling)
-    return true;
-  return target.Identity == pair.Identity;
-}
-
-// The positions in `matches` (in table order) of the last entry of each name, in the order
-// in which each name first appears.
-std::vector<std::size_t> LastOfEachName(const std::vector<archive::TArchiveEntry>& matches) {
-  // The index numbers names in the order they are first added, and keeps views of the
-  // name fields of `matches`, which stay where they are.
-  archive::TNameIndex names(matches.size());
-  std::vector<std::size_t> lastOfName;
-  for (std::size_t k = 0; k < matches.size(); ++k) {
-    const std::size_t name = names.Add(archive::EntryNameView(matches[k].Name));
-    if (name == lastOfName.size())
-      lastOfName.push_back(k);
-    else
-      lastOfName[name] = k;
-  }
-  return lastOfName;
-}
-
 class TTargets {
  public:
   TTargets(TCommandContext& context, const std::string& directory, const std::string& refusedLine,
@@ -62,12 +31,7 @@ class TTargets {
   // lookup could take for the IMG or the DIR file, which the lookup finds in any ASCII
   // letter case. A file planted there would be read as the pair by the next run.
   bool Refuses(const std::string& fileName, const std::string& shown) {
-    const char* reason = nullptr;
-    if (archive::IsToolFileName(fileName))
-      reason = "Name is kept for the tool's own files";
-    else if (pairFolder_ &&
-             (archive::SameName(fileName, imgName_) || archive::SameName(fileName, dirName_)))
-      reason = "Name is kept for the open archive's files in this folder";
+    const char* reason = KeptNameReason(fileName, pairFolder_, imgName_, dirName_);
     if (reason == nullptr)
       return false;
     context_.Out.WriteFailure(refusedLine_ + shown, {directory_ + fileName, reason});
@@ -148,6 +112,42 @@ class TTargets {
 };
 
 }  // namespace
+
+const char* KeptNameReason(const std::string& fileName, bool pairFolder, const std::string& imgName,
+                           const std::string& dirName) {
+  if (archive::IsToolFileName(fileName))
+    return "Name is kept for the tool's own files";
+  if (pairFolder && (archive::SameName(fileName, imgName) || archive::SameName(fileName, dirName)))
+    return "Name is kept for the open archive's files in this folder";
+  return nullptr;
+}
+
+bool IsPairFolder(os::TSystem& system, const std::string& directory, const std::string& imgPath) {
+  std::string imgFolder = imgPath.substr(0, FileNamePartStart(imgPath));
+  if (imgFolder.empty())
+    imgFolder = ".";
+  os::TTargetFacts target, pair;
+  if (!system.InspectTarget(directory, target).Ok() || !system.InspectTarget(imgFolder, pair).Ok())
+    return true;
+  if (!target.Exists || target.Dangling || !pair.Exists || pair.Dangling)
+    return true;
+  return target.Identity == pair.Identity;
+}
+
+std::vector<std::size_t> LastOfEachName(const std::vector<archive::TArchiveEntry>& matches) {
+  // The index numbers names in the order they are first added, and keeps views of the
+  // name fields of `matches`, which stay where they are.
+  archive::TNameIndex names(matches.size());
+  std::vector<std::size_t> lastOfName;
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    const std::size_t name = names.Add(archive::EntryNameView(matches[k].Name));
+    if (name == lastOfName.size())
+      lastOfName.push_back(k);
+    else
+      lastOfName[name] = k;
+  }
+  return lastOfName;
+}
 
 void ForEachTarget(TCommandContext& context, const std::string& refusedLine,
                    const TTargetVisit& visit) {

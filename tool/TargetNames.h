@@ -2,8 +2,10 @@
 // comparison with a folder reads them back, and the names no file of an entry may take.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Commands.h"
 
@@ -26,5 +28,20 @@ using TTargetVisit = std::function<void(const archive::TArchiveEntry& entry,
 // name or for a name the tool keeps for itself.
 void ForEachTarget(TCommandContext& context, const std::string& refusedLine,
                    const TTargetVisit& visit);
+
+// Why no entry's file may take the name `fileName` in a target folder, or nullptr: a name
+// of the tool's own files anywhere, and in the pair's own folder (`pairFolder`) every name
+// the pair's lookup could take for its IMG or DIR file (`imgName`, `dirName`), which the
+// lookup finds in any ASCII letter case. A file planted there would be read as the pair.
+const char* KeptNameReason(const std::string& fileName, bool pairFolder, const std::string& imgName,
+                           const std::string& dirName);
+
+// Whether `directory` is the folder the pair was opened in, however either is spelled. A
+// folder whose identity cannot be had counts as that folder: that refuses a few names more.
+bool IsPairFolder(os::TSystem& system, const std::string& directory, const std::string& imgPath);
+
+// The positions in `matches` (in table order) of the last entry of each name (names that
+// fold alike are one), in the order in which each name first appears.
+std::vector<std::size_t> LastOfEachName(const std::vector<archive::TArchiveEntry>& matches);
 
 }  // namespace tool
