@@ -186,6 +186,9 @@ TEffect EffectOf(const tool::TModeInfo& mode) {
     case tool::TMode::Create:
     case tool::TMode::Test:
     case tool::TMode::Compare:
+    // The harness's pair is made afresh, with no change of it recorded beside it: an undo
+    // finds nothing to undo and leaves it as it is.
+    case tool::TMode::Undo:
       break;
   }
   return TEffect::ReadsOnly;

@@ -411,8 +411,11 @@ TEST_F(ArchiveEditsTest, RenamedRecordsReachTheDirFileInTheCommit) {
     ASSERT_EQ(found[2].size(), 1u);
     EXPECT_EQ(found[2][0].Index, count);
     std::int32_t written = 0;
-    pair.CommitTable([&](os::TFileStream& next) { written = table.WriteUnmarked(next); },
-                     [&] { table.Committed(written); });
+    pair.CommitTable(
+        [&](os::TFileStream& next, archive::TDirChecksums& checksums) {
+          written = table.WriteUnmarked(next, checksums);
+        },
+        [&] { table.Committed(written); });
     EXPECT_EQ(NameOf(table.Entry(0)), std::string("a") + std::string(23, '\0'));
   }
   std::string expected;
