@@ -21,11 +21,16 @@ std::uint64_t RotateLeft(std::uint64_t value, int bits) {
   return value << bits | value >> (64 - bits);
 }
 
+// The host's own byte order: a checksum is only ever compared on the machine that took it,
+// since the identities beside it are that machine's too.
 std::uint64_t WordAt(const unsigned char* bytes) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i)
-    value = value << 8 | bytes[i];
+  std::uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
   return value;
+}
+
+std::uint64_t Round(std::uint64_t lane, std::uint64_t word) {
+  return RotateLeft(lane + word * kPrime2, 31) * kPrime1;
 }
 
 void PutDir(std::string& bytes, const TRecordedDir& dir) {
@@ -50,10 +55,8 @@ TRecordedDir DirAt(std::string_view bytes, std::size_t at) {
 // multiplications of the lanes overlap: a DIR file of millions of records costs little
 // next to writing it.
 void TContentChecksum::AddBlock(const unsigned char* block) {
-  for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
-    lanes_[lane] += WordAt(block + 8 * lane) * kPrime2;
-    lanes_[lane] = RotateLeft(lanes_[lane], 31) * kPrime1;
-  }
+  for (std::size_t lane = 0; lane < lanes_.size(); ++lane)
+    lanes_[lane] = Round(lanes_[lane], WordAt(block + 8 * lane));
 }
 
 void TContentChecksum::Add(const void* data, std::size_t count) {
@@ -70,8 +73,15 @@ void TContentChecksum::Add(const void* data, std::size_t count) {
     AddBlock(pending_.data());
     pendingCount_ = 0;
   }
-  for (; count >= kBlock; bytes += kBlock, count -= kBlock)
-    AddBlock(bytes);
+  // The lanes in locals: stores to them could otherwise alias the bytes read.
+  std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+  for (; count >= kBlock; bytes += kBlock, count -= kBlock) {
+    a = Round(a, WordAt(bytes));
+    b = Round(b, WordAt(bytes + 8));
+    c = Round(c, WordAt(bytes + 16));
+    d = Round(d, WordAt(bytes + 24));
+  }
+  lanes_ = {a, b, c, d};
   std::memcpy(pending_.data(), bytes, count);
   pendingCount_ = count;
 }
