@@ -452,8 +452,9 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
   };
   using test::TFailure;
   using test::TOperation;
-  // Opens: the new DIR file, then the same file once it has taken the old one's place.
-  // Syncs: the IMG file, the new DIR file, the folder.
+  // Opens: the new DIR file, the record kept for an undo, then the new DIR file once it has
+  // taken the old one's place. Renames (a link counts as one): the kept DIR file, the
+  // record, the swap. Syncs: the IMG file, the new DIR file, the folder.
   for (TCase c :
        {TCase{"new DIR cannot be created", TOperation::Open, TFailure::Refused, 1, false,
               "EFCreateError"},
@@ -462,8 +463,8 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
         TCase{"second write fails", TOperation::Write, TFailure::Refused, 2, false, "EWriteError"},
         TCase{"IMG sync fails", TOperation::Sync, TFailure::Refused, 1, false, "EOSError"},
         TCase{"new DIR sync fails", TOperation::Sync, TFailure::Refused, 2, false, "EOSError"},
-        TCase{"swap fails", TOperation::Rename, TFailure::Refused, 1, false, "EFCreateError"},
-        TCase{"new DIR cannot be opened again", TOperation::Open, TFailure::Refused, 2, true,
+        TCase{"swap fails", TOperation::Rename, TFailure::Refused, 3, false, "EFCreateError"},
+        TCase{"new DIR cannot be opened again", TOperation::Open, TFailure::Refused, 3, true,
               "EFOpenError"},
         TCase{"folder sync fails", TOperation::Sync, TFailure::Refused, 3, true, "EOSError"}}) {
     SCOPED_TRACE(c.label);
@@ -483,8 +484,11 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
       EXPECT_TRUE(system_.Fired());
       system_.Disarm();
     }
+    // A commit made keeps what an undo of it needs; nothing else is left.
     for (const auto& item : std::filesystem::directory_iterator(dir_.Path())) {
-      EXPECT_EQ(item.path().filename().string().find(".kestovar-"), std::string::npos)
+      const std::string name = item.path().filename().string();
+      const bool keptForUndo = name == "pack.img.kestovar-undo" || name == "pack.dir.kestovar-undo";
+      EXPECT_TRUE(name.find(".kestovar-") == std::string::npos || (c.committed && keptForUndo))
           << item.path() << " was left beside the pair";
     }
     if (!c.committed) {

@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "NameText.h"
 #include "PathRules.h"
+#include "ToolFileNames.h"
 
 namespace tool {
 
@@ -25,10 +26,14 @@ std::vector<std::string> FilesOfArgument(os::TSystem& system, const std::string&
   std::vector<std::string> names;
   if (!system.ListFiles(folder, names).Ok())
     return {};
-  names.erase(
-      std::remove_if(names.begin(), names.end(),
-                     [&](const std::string& name) { return !FileNameMatches(pattern, name); }),
-      names.end());
+  // The tool's own files (what a commit keeps for an undo beside the pair, a temporary
+  // file) are nobody's sources, and add would refuse their names: `*.*` passes them by.
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [&](const std::string& name) {
+                               return !FileNameMatches(pattern, name) ||
+                                      archive::IsToolFileName(name);
+                             }),
+              names.end());
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const std::string x = archive::FoldedName(a), y = archive::FoldedName(b);
     return x != y ? x < y : a < b;
