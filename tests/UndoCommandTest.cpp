@@ -137,8 +137,8 @@ TEST_F(UndoCommandTest, TakesNoNames) {
 
 // Whatever the last change's record does not vouch for is left alone, and the pair with it.
 TEST_F(UndoCommandTest, RefusesWhatTheRecordDoesNotVouchFor) {
-  const std::filesystem::path record = dir_ / "pack.img.kestovar-undo";
-  const std::filesystem::path kept = dir_ / "pack.dir.kestovar-undo";
+  const std::string record = dir_ / "pack.img.kestovar-undo";
+  const std::string kept = dir_ / "pack.dir.kestovar-undo";
   auto overwriteInPlace = [](const std::filesystem::path& path, std::size_t at, char byte) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(static_cast<std::streamoff>(at));
