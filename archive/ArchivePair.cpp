@@ -665,20 +665,18 @@ TArchivePair::TUndoReading TArchivePair::ReadUndoFile(bool whole) const {
 }
 
 bool TArchivePair::KeepForUndo(const TUndoRecord& record) {
+  // Windows neither gives a second name to a file held without sharing nor takes one of its
+  // names away: the DIR file is let go meanwhile. The IMG file stays held, so no other run
+  // gets in.
+  if (!os::ReplacesOpenFiles())
+    dirStream_.reset();
   std::unique_ptr<os::TFileStream> file;
   try {
     // The older record goes first, so that no record ever names a kept file half replaced.
     // What stands under these names is the tool's: no user's file may be named so.
     RemoveIfThere(undoRecordPath_);
     RemoveIfThere(undoDirPath_);
-    // Windows makes no second name for a file held without sharing; the IMG file stays
-    // held meanwhile, so no other run gets in.
-    if (!os::ReplacesOpenFiles())
-      dirStream_.reset();
-    const os::TStatus linked = system_.Link(dirPath_, undoDirPath_);
-    if (!dirStream_)
-      Hold(dirStream_, dirPath_);
-    if (!linked.Ok())
+    if (const os::TStatus linked = system_.Link(dirPath_, undoDirPath_); !linked.Ok())
       os::RaiseFailure(linked);
     // Not synced: a cut may leave a record that is no record or names files that are not
     // there, and either vouches for nothing; the commit pays for no sync of its own.
@@ -689,6 +687,9 @@ bool TArchivePair::KeepForUndo(const TUndoRecord& record) {
     if (const os::TStatus renamed = system_.Rename(file->FileName(), undoRecordPath_);
         !renamed.Ok())
       os::RaiseFailure(renamed);
+    file.reset();
+    if (!dirStream_)
+      Hold(dirStream_, dirPath_);
     return true;
   } catch (const os::Exception& failure) {
     const os::TInterruptsDeferred deferred;
@@ -696,9 +697,11 @@ bool TArchivePair::KeepForUndo(const TUndoRecord& record) {
       file->Close();
       system_.Remove(file->FileName());
     }
+    if (!os::ReplacesOpenFiles())
+      dirStream_.reset();
     RemoveUndoFiles();
     if (!dirStream_)
-      Hold(dirStream_, dirPath_);
+      Hold(dirStream_, dirPath_);  // a failure here is the commit's
     if (dynamic_cast<const os::EInterrupted*>(&failure) != nullptr)
       throw;
     return false;
@@ -729,8 +732,13 @@ void TArchivePair::FinishUndo() {
   if (system_.Exists(undoDirPath_)) {
     os::TTargetFacts facts;
     if (system_.InspectTarget(undoDirPath_, facts).Ok() &&
-        facts.OwnIdentity == dirStream_->Identity())
+        facts.OwnIdentity == dirStream_->Identity()) {
+      if (!os::ReplacesOpenFiles())
+        dirStream_.reset();  // Windows takes no name away from a file held without sharing
       system_.Remove(undoDirPath_);
+      if (!dirStream_)
+        Hold(dirStream_, dirPath_);
+    }
   }
   RemoveIfThere(undoRecordPath_);
   SyncFolder(imgPath_);

@@ -452,8 +452,9 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
   };
   using test::TFailure;
   using test::TOperation;
-  // Opens: the new DIR file, the record kept for an undo, then the new DIR file once it has
-  // taken the old one's place. Renames (a link counts as one): the kept DIR file, the
+  // Opens: the new DIR file, the record kept for an undo (on Windows then the old DIR file
+  // again, let go while it got its second name), then the new DIR file once it has taken
+  // the old one's place. Renames (a link counts as one): the kept DIR file, the
   // record, the swap. Syncs: the IMG file, the new DIR file, the folder.
   for (TCase c :
        {TCase{"new DIR cannot be created", TOperation::Open, TFailure::Refused, 1, false,
@@ -464,8 +465,8 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
         TCase{"IMG sync fails", TOperation::Sync, TFailure::Refused, 1, false, "EOSError"},
         TCase{"new DIR sync fails", TOperation::Sync, TFailure::Refused, 2, false, "EOSError"},
         TCase{"swap fails", TOperation::Rename, TFailure::Refused, 3, false, "EFCreateError"},
-        TCase{"new DIR cannot be opened again", TOperation::Open, TFailure::Refused, 3, true,
-              "EFOpenError"},
+        TCase{"new DIR cannot be opened again", TOperation::Open, TFailure::Refused,
+              os::ReplacesOpenFiles() ? 3 : 4, true, "EFOpenError"},
         TCase{"folder sync fails", TOperation::Sync, TFailure::Refused, 3, true, "EOSError"}}) {
     SCOPED_TRACE(c.label);
     MakePair(img, dir);

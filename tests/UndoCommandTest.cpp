@@ -159,8 +159,8 @@ TEST_F(UndoCommandTest, RefusesWhatTheRecordDoesNotVouchFor) {
          test::WriteFile(dir_ / "other.img", img_);
          test::WriteFile(dir_ / "other.dir", dir_bytes_);
          ASSERT_EQ(Run({"other.img", "/d", "a.bin"}).ExitCode, 0);
-         std::filesystem::copy_file(dir_ / "other.img.kestovar-undo", record,
-                                    std::filesystem::copy_options::overwrite_existing);
+         std::filesystem::remove(record);
+         std::filesystem::copy_file(dir_ / "other.img.kestovar-undo", record);
        },
        "Not written by a change of this pair"},
       {"the kept file gone", [&] { std::filesystem::remove(kept); },
