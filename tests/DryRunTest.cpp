@@ -168,12 +168,13 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
     std::vector<std::string> dry = real;
     dry.insert(dry.begin(), "--dry-run");
 
+    // Read before another run holds the pair: Windows lets nobody read it meanwhile.
+    const TFolderState before = StateOf(dir_.Path());
+    test::TRecordingSystem recording(os::PlatformSystem(), dir_.Path().string());
     std::unique_ptr<archive::TVYX3Archive> holder;
     if (c.held)
       holder = std::make_unique<archive::TVYX3Archive>(os::PlatformSystem(), img,
                                                        archive::TArchiveAccess::Write);
-    const TFolderState before = StateOf(dir_.Path());
-    test::TRecordingSystem recording(os::PlatformSystem(), dir_.Path().string());
     const TRunResult shown = RunIn(recording, dry);
     EXPECT_TRUE(recording.Log().empty())
         << recording.Log().size() << " changes, the first to " << recording.Log().front().Name;
