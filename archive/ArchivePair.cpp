@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "ArchiveFormat.h"
 #include "DirPath.h"
 #include "Exceptions.h"
 #include "Interrupts.h"
@@ -18,6 +19,16 @@ namespace {
 // A rebuild's files beside the pair carry their file's name and one of these endings.
 const std::string kRebuiltSuffix = std::string(kToolFileMark) + "rebuilt";
 const std::string kRebuildMarkSuffix = std::string(kToolFileMark) + "rebuild";
+// The record of the last change beside the IMG file, the DIR file it replaced beside the
+// DIR file.
+const std::string kUndoSuffix = std::string(kToolFileMark) + "undo";
+
+constexpr const char* kNoChangeToUndo = "No change of this archive to undo";
+constexpr const char* kNotThisPairsChange = "Not written by a change of this pair; left alone";
+constexpr const char* kChangedSince =
+    "The archive is not as the change this file records left it; left alone";
+constexpr const char* kNotTheKeptDir =
+    "Not the directory file that the last change kept; left alone";
 
 constexpr const char* kNotThisPairs = "Not written by a rebuild of this pair; left alone";
 constexpr const char* kCutRebuild =
@@ -101,13 +112,18 @@ TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArc
   rebuiltImgPath_ = imgPath_ + kRebuiltSuffix;
   rebuiltDirPath_ = dirPath_ + kRebuiltSuffix;
   rebuildMarkPath_ = imgPath_ + kRebuildMarkSuffix;
+  undoRecordPath_ = imgPath_ + kUndoSuffix;
+  undoDirPath_ = dirPath_ + kUndoSuffix;
   if (create)
     SyncFolder(dirPath_);  // the new pair's names are as durable as what goes into it
   // A dry run sees the pair as a reader does, and never completes or undoes anything.
-  if (access == TArchiveAccess::Read || dry_)
+  if (access == TArchiveAccess::Read || dry_) {
     OpenForReading();
-  else
+  } else {
     Recover();
+    if (!create)
+      FinishUndo();
+  }
   committedImgLength_ = Img().Size();
 }
 
@@ -400,12 +416,14 @@ void TArchivePair::CutImgBackTo(std::int64_t length) {
   }
 }
 
-void TArchivePair::CommitTable(const std::function<void(os::TFileStream&)>& writeTable,
-                               const std::function<void()>& committed) {
+void TArchivePair::CommitTable(
+    const std::function<void(os::TFileStream&, TDirChecksums&)>& writeTable,
+    const std::function<void()>& committed) {
   if (dry_)
     return;
   std::int64_t imgLength = 0;
   std::unique_ptr<os::TFileStream> next;
+  bool kept = false;
   try {
     // The data first: no record may reach the disk before the sectors it points at.
     imgLength = imgStream_->Size();
@@ -414,8 +432,28 @@ void TArchivePair::CommitTable(const std::function<void(os::TFileStream&)>& writ
     next = os::TFileStream::CreateTemporary(system_, FolderOf(dirPath_));
     try {
       next->CopyAccessRightsOf(dirPath_);
-      writeTable(*next);
+      TDirChecksums checksums;
+      writeTable(*next, checksums);
       next->Sync();
+      if (!created_) {
+        // A new pair has no state before it to go back to.
+        TUndoRecord record;
+        record.Img = imgStream_->Identity();
+        record.ImgBefore = committedImgLength_;
+        record.ImgAfter = imgLength;
+        record.Dir = {next->Identity(), next->Size(), checksums.After.Value()};
+        // The table copied the whole records; the old file's remainder is kept too.
+        const std::int64_t dirLength = dirStream_->Size();
+        const std::int64_t whole = dirLength / DirRecordSize * DirRecordSize;
+        if (whole != dirLength) {
+          std::string remainder(static_cast<std::size_t>(dirLength - whole), '\0');
+          dirStream_->Seek(whole);
+          dirStream_->ReadBuffer(remainder.data(), remainder.size());
+          checksums.Before.Add(remainder.data(), remainder.size());
+        }
+        record.Kept = {dirStream_->Identity(), dirLength, checksums.Before.Value()};
+        kept = KeepForUndo(record);
+      }
     } catch (const os::Exception&) {
       next->Close();
       system_.Remove(next->FileName());
@@ -432,6 +470,8 @@ void TArchivePair::CommitTable(const std::function<void(os::TFileStream&)>& writ
   if (!replaced.Ok()) {
     const os::TInterruptsDeferred deferred;  // the way back must be taken whole
     system_.Remove(next->FileName());
+    if (kept)
+      RemoveUndoFiles();
     DropUncommittedData();
     Hold(dirStream_, dirPath_);  // the old DIR file, still the pair's
     os::RaiseFailure(replaced);
@@ -532,6 +572,231 @@ void TArchivePair::RemoveCreated() {
   }
   if (!removed.Ok())
     os::RaiseFailure(removed);
+  SyncFolder(imgPath_);
+}
+
+TRecordedDir TArchivePair::Recorded(os::TFileStream& file, bool withChecksum) {
+  TRecordedDir recorded{file.Identity(), file.Size(), 0};
+  if (!withChecksum)
+    return recorded;
+  constexpr std::size_t kPiece = 1 << 20;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(recorded.Size, kPiece)));
+  TContentChecksum checksum;
+  for (std::int64_t at = 0; at < recorded.Size;) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::int64_t>(recorded.Size - at, kPiece));
+    file.Seek(at);
+    file.ReadBuffer(buffer.data(), piece);
+    checksum.Add(buffer.data(), piece);
+    at += static_cast<std::int64_t>(piece);
+  }
+  file.Seek(0);
+  recorded.Checksum = checksum.Value();
+  return recorded;
+}
+
+TArchivePair::TUndoReading TArchivePair::ReadUndo(bool whole) const {
+  if (!system_.Exists(undoRecordPath_))
+    return TUndoReading();
+  try {
+    return ReadUndoFile(whole);
+  } catch (const os::EInterrupted&) {
+    throw;
+  } catch (const os::Exception& failure) {
+    // A record or a kept file that cannot be read vouches for nothing.
+    TUndoReading reading;
+    reading.Finding = TUndoFinding::Foreign;
+    reading.Path = undoRecordPath_;
+    reading.Reason = failure.Cause().Ok() ? failure.Message() : failure.Cause().Message();
+    return reading;
+  }
+}
+
+TArchivePair::TUndoReading TArchivePair::ReadUndoFile(bool whole) const {
+  TUndoReading reading;
+  reading.Finding = TUndoFinding::Foreign;
+  reading.Path = undoRecordPath_;
+  reading.Reason = kNotThisPairsChange;
+  std::string bytes;
+  {
+    os::TFileStream file(system_, undoRecordPath_, os::TFileStream::TMode::OpenReadShared);
+    if (file.Size() != static_cast<std::int64_t>(kUndoRecordSize))
+      return reading;
+    bytes.resize(kUndoRecordSize);
+    file.ReadBuffer(bytes.data(), bytes.size());
+  }
+  const std::optional<TUndoRecord> record = DecodeUndoRecord(bytes);
+  if (!record || !(record->Img == imgStream_->Identity()))
+    return reading;
+  reading.Record = *record;
+  reading.Reason = kChangedSince;
+  const TRecordedDir dir = Recorded(*dirStream_, false);
+  const std::int64_t imgLength = imgStream_->Size();
+  if (dir.Identity == record->Kept.Identity && dir.Size == record->Kept.Size) {
+    // The kept file stands in the DIR file's place: an undo got that far, or a commit wrote
+    // its record and was cut off before its own file took the place. Either way the pair's
+    // table is the one before the change, and the IMG data past its length before belongs
+    // to no record of it.
+    if (imgLength >= record->ImgBefore && imgLength <= record->ImgAfter &&
+        (!whole || Recorded(*dirStream_, true).Checksum == record->Kept.Checksum))
+      reading.Finding = TUndoFinding::HalfDone;
+    return reading;
+  }
+  if (!(dir.Identity == record->Dir.Identity) || dir.Size != record->Dir.Size ||
+      imgLength != record->ImgAfter)
+    return reading;
+  if (!system_.Exists(undoDirPath_)) {
+    reading.Path = undoDirPath_;
+    reading.Reason = kNotTheKeptDir;
+    return reading;
+  }
+  if (whole) {
+    if (Recorded(*dirStream_, true).Checksum != record->Dir.Checksum)
+      return reading;
+    os::TFileStream kept(system_, undoDirPath_, os::TFileStream::TMode::OpenReadShared);
+    if (!(Recorded(kept, true) == record->Kept)) {
+      reading.Path = undoDirPath_;
+      reading.Reason = kNotTheKeptDir;
+      return reading;
+    }
+  }
+  reading.Finding = TUndoFinding::Ready;
+  return reading;
+}
+
+bool TArchivePair::KeepForUndo(const TUndoRecord& record) {
+  // Windows neither gives a second name to a file held without sharing nor takes one of its
+  // names away: the DIR file is let go meanwhile. The IMG file stays held, so no other run
+  // gets in.
+  if (!os::ReplacesOpenFiles())
+    dirStream_.reset();
+  std::unique_ptr<os::TFileStream> file;
+  try {
+    // The older record goes first, so that no record ever names a kept file half replaced.
+    // What stands under these names is the tool's: no user's file may be named so.
+    RemoveIfThere(undoRecordPath_);
+    RemoveIfThere(undoDirPath_);
+    if (const os::TStatus linked = system_.Link(dirPath_, undoDirPath_); !linked.Ok())
+      os::RaiseFailure(linked);
+    // Not synced: a cut may leave a record that is no record or names files that are not
+    // there, and either vouches for nothing; the commit pays for no sync of its own.
+    file = os::TFileStream::CreateTemporary(system_, FolderOf(imgPath_));
+    const std::string bytes = EncodeUndoRecord(record);
+    file->WriteBuffer(bytes.data(), bytes.size());
+    file->Close();
+    if (const os::TStatus renamed = system_.Rename(file->FileName(), undoRecordPath_);
+        !renamed.Ok())
+      os::RaiseFailure(renamed);
+    file.reset();
+    if (!dirStream_)
+      Hold(dirStream_, dirPath_);
+    return true;
+  } catch (const os::Exception& failure) {
+    const os::TInterruptsDeferred deferred;
+    if (file) {
+      file->Close();
+      system_.Remove(file->FileName());
+    }
+    if (!os::ReplacesOpenFiles())
+      dirStream_.reset();
+    RemoveUndoFiles();
+    if (!dirStream_)
+      Hold(dirStream_, dirPath_);  // a failure here is the commit's
+    if (dynamic_cast<const os::EInterrupted*>(&failure) != nullptr)
+      throw;
+    return false;
+  }
+}
+
+void TArchivePair::RemoveUndoFiles() {
+  for (const std::string* path : {&undoRecordPath_, &undoDirPath_}) {
+    if (system_.Exists(*path))
+      system_.Remove(*path);
+  }
+}
+
+void TArchivePair::FinishUndo() {
+  // Cheap for every open that writes: the DIR file is read through only when it is found to
+  // be the kept one.
+  const TUndoReading reading = ReadUndo(false);
+  if (reading.Finding != TUndoFinding::HalfDone ||
+      Recorded(*dirStream_, true).Checksum != reading.Record.Kept.Checksum)
+    return;
+  const os::TInterruptsDeferred deferred;
+  if (imgStream_->Size() != reading.Record.ImgBefore) {
+    imgStream_->SetSize(reading.Record.ImgBefore);
+    imgStream_->Sync();
+  }
+  // The kept file's second name, where a commit was cut off before its own file took the
+  // DIR file's place, is the DIR file itself: only the name goes.
+  if (system_.Exists(undoDirPath_)) {
+    os::TTargetFacts facts;
+    if (system_.InspectTarget(undoDirPath_, facts).Ok() &&
+        facts.OwnIdentity == dirStream_->Identity()) {
+      if (!os::ReplacesOpenFiles())
+        dirStream_.reset();  // Windows takes no name away from a file held without sharing
+      system_.Remove(undoDirPath_);
+      if (!dirStream_)
+        Hold(dirStream_, dirPath_);
+    }
+  }
+  RemoveIfThere(undoRecordPath_);
+  SyncFolder(imgPath_);
+  undoFinished_ = true;
+}
+
+TArchivePair::TUndoOutcome TArchivePair::Undo() {
+  TUndoOutcome outcome;
+  if (undoFinished_) {
+    outcome.Undone = true;
+    return outcome;
+  }
+  const TUndoReading reading = ReadUndo(true);
+  switch (reading.Finding) {
+    case TUndoFinding::None:
+      outcome.Path = imgPath_;
+      outcome.Reason = kNoChangeToUndo;
+      return outcome;
+    case TUndoFinding::Foreign:
+      outcome.Path = reading.Path;
+      outcome.Reason = reading.Reason;
+      return outcome;
+    case TUndoFinding::HalfDone:
+      // Only a dry run gets here: opening completes it for a real one.
+    case TUndoFinding::Ready:
+      break;
+  }
+  outcome.Undone = true;
+  if (dry_)
+    return outcome;
+  // The kept file takes the DIR file's place: that rename is the undo's commit, and from
+  // it on an interrupt waits. Only once it is durable may the IMG file lose the data the
+  // DIR file it replaced pointed at; a cut between the two leaves the table before the
+  // change over an IMG file that still holds the data after it, which the next open that
+  // writes (or the next undo) cuts back (FinishUndo). The record goes last.
+  const os::TInterruptsDeferred deferred;
+  const os::TStatus replaced = Replace(undoDirPath_, dirPath_, dirStream_);
+  Hold(dirStream_, dirPath_);
+  if (!replaced.Ok())
+    os::RaiseFailure(replaced);
+  SyncFolder(dirPath_);
+  if (imgStream_->Size() != reading.Record.ImgBefore) {
+    imgStream_->SetSize(reading.Record.ImgBefore);
+    imgStream_->Sync();
+  }
+  RemoveIfThere(undoRecordPath_);
+  SyncFolder(imgPath_);
+  committedImgLength_ = reading.Record.ImgBefore;
+  return outcome;
+}
+
+void TArchivePair::DropUndo() {
+  if (dry_)
+    return;
+  if (!system_.Exists(undoRecordPath_) && !system_.Exists(undoDirPath_))
+    return;
+  RemoveIfThere(undoRecordPath_);
+  RemoveIfThere(undoDirPath_);
   SyncFolder(imgPath_);
 }
 

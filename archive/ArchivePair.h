@@ -4,7 +4,9 @@
 // interrupt left behind, commits a new table and swaps in a rebuilt pair. A reader that
 // finds a committed rebuild completes it too when it can take the pair for writing
 // without waiting, and otherwise reads the rebuilt files. What lies beside the pair is
-// taken in only where a mark proves it is this pair's (RebuildMark.h).
+// taken in only where a mark proves it is this pair's (RebuildMark.h). Every commit of a
+// table keeps what an undo of it needs, and an undo goes ahead only where the record of
+// that commit proves the pair and the kept file to be exactly what it names (UndoRecord.h).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "FileStream.h"
 #include "RebuildMark.h"
 #include "System.h"
+#include "UndoRecord.h"
 
 namespace archive {
 
@@ -81,8 +84,27 @@ class TArchivePair {
   // when a later step fails, and an interrupt waits from then on until the commit is
   // whole; a failure (an interrupt included) before that drops the IMG data appended since
   // the last commit.
-  void CommitTable(const std::function<void(os::TFileStream&)>& writeTable,
+  //
+  // Unless the pair was just created, the commit also keeps the DIR file it replaces under
+  // a second name beside it and records the change (KeepForUndo): best effort, since the
+  // change matters more than its undo.
+  void CommitTable(const std::function<void(os::TFileStream&, TDirChecksums&)>& writeTable,
                    const std::function<void()>& committed);
+
+  // What Undo did, or why it did nothing: the file it concerns and the reason.
+  struct TUndoOutcome {
+    bool Undone = false;
+    std::string Path;
+    std::string Reason;
+  };
+  // Makes the pair exactly what it was before the last commit of a table, where the
+  // record of that commit vouches for the pair and the kept DIR file: the kept file takes
+  // the DIR file's place, the IMG file is cut back to its length before, and the record
+  // goes. One level: afterwards nothing is left to undo. A dry pair only checks. Raises the
+  // failure of a step.
+  TUndoOutcome Undo();
+  // Removes what the last commit kept for an undo: a rebuild leaves nothing to undo.
+  void DropUndo();
   // Writes a new IMG file and a new DIR file beside the pair under a mark of intent, makes
   // them durable, commits by turning the mark into a commit mark and swaps both in back to
   // back; on a failure (an interrupt included) before the commit, the pair is as it was and
@@ -129,6 +151,32 @@ class TArchivePair {
   void Hold(std::unique_ptr<os::TFileStream>& held, const std::string& path);
   void RemoveIfThere(const std::string& path);
   void SyncFolder(const std::string& path);
+  enum class TUndoFinding {
+    None,      // no record
+    Foreign,   // nothing this pair's last change vouches for
+    Ready,     // the pair as the change left it, the kept file as recorded
+    HalfDone,  // an undo (or a commit) cut off after the kept file took the DIR's place
+  };
+  struct TUndoReading {
+    TUndoFinding Finding = TUndoFinding::None;
+    TUndoRecord Record;
+    std::string Path;  // the file a Foreign finding concerns
+    std::string Reason;
+  };
+  // What the record beside the pair says of the pair as it is now; `whole` reads both DIR
+  // files through to check their checksums, which only an undo needs.
+  TUndoReading ReadUndo(bool whole) const;
+  TUndoReading ReadUndoFile(bool whole) const;  // ReadUndo once a record stands
+  // The DIR file as a record names it: identity, size and the checksum of its content.
+  static TRecordedDir Recorded(os::TFileStream& file, bool withChecksum);
+  // Keeps the DIR file under its second name and writes `record`; false, with nothing of
+  // it left, where that fails. Raises only an interrupt.
+  bool KeepForUndo(const TUndoRecord& record);
+  // Completes an undo that a cut or a kill stopped after the kept file took the DIR
+  // file's place (the same state a commit cut off after writing its record leaves).
+  void FinishUndo();
+  // Best effort: removes the record, then the kept file.
+  void RemoveUndoFiles();
   // Notes the rebuilt files and the mark that stand beside the pair in `into`, with `reason`.
   void NoteRebuildFiles(std::vector<TPairNotice>& into, const std::string& reason);
   // Whether what `reading` found is nothing this pair's rebuild left, and is left alone,
@@ -145,6 +193,11 @@ class TArchivePair {
   std::string rebuiltImgPath_;
   std::string rebuiltDirPath_;
   std::string rebuildMarkPath_;  // exists only while a rebuild runs or is left to complete
+  // What the last commit kept for an undo: its record, and the DIR file it replaced.
+  std::string undoRecordPath_;
+  std::string undoDirPath_;
+  // Opening completed an undo that a cut had stopped short (FinishUndo).
+  bool undoFinished_ = false;
   // The IMG file's length when the DIR file last matched the table: what a failed commit
   // cuts it back to.
   std::int64_t committedImgLength_ = 0;

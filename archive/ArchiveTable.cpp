@@ -175,7 +175,7 @@ bool TArchiveTable::AnyMarked() const {
   return std::find(marked_.begin(), marked_.end(), true) != marked_.end();
 }
 
-std::int32_t TArchiveTable::WriteUnmarked(os::TFileStream& target) const {
+std::int32_t TArchiveTable::WriteUnmarked(os::TFileStream& target, TDirChecksums& checksums) const {
   // The DIR file's records go across as they are, a batch at a time, the marked ones left
   // out; then the appended entries.
   std::vector<unsigned char> records(
@@ -184,6 +184,7 @@ std::int32_t TArchiveTable::WriteUnmarked(os::TFileStream& target) const {
   for (std::int32_t first = 0; first < committedCount_;) {
     const std::int32_t batch = std::min(committedCount_ - first, kRecordsPerCommitCopy);
     ReadRecords(first, batch, records.data());
+    checksums.Before.Add(records.data(), static_cast<std::size_t>(batch) * DirRecordSize);
     ApplyRenames(first, batch, records.data());
     std::size_t kept = 0;
     for (std::int32_t i = 0; i < batch; ++i) {
@@ -195,6 +196,7 @@ std::int32_t TArchiveTable::WriteUnmarked(os::TFileStream& target) const {
       ++kept;
     }
     target.WriteBuffer(records.data(), kept * DirRecordSize);
+    checksums.After.Add(records.data(), kept * DirRecordSize);
     written += static_cast<std::int32_t>(kept);
     first += batch;
   }
@@ -203,11 +205,12 @@ std::int32_t TArchiveTable::WriteUnmarked(os::TFileStream& target) const {
     if (!MarkedAt(committedCount_ + static_cast<std::int32_t>(i)))
       added.push_back(added_[i]);
   }
-  WriteRecords(target, added);
+  WriteRecords(target, added, &checksums.After);
   return written + static_cast<std::int32_t>(added.size());
 }
 
-void TArchiveTable::WriteRecords(os::TFileStream& target, const std::vector<TDirRecord>& records) {
+void TArchiveTable::WriteRecords(os::TFileStream& target, const std::vector<TDirRecord>& records,
+                                 TContentChecksum* checksum) {
   std::vector<unsigned char> bytes(std::min(records.size(), std::size_t{kRecordsPerRead}) *
                                    DirRecordSize);
   for (std::size_t i = 0; i < records.size();) {
@@ -215,6 +218,8 @@ void TArchiveTable::WriteRecords(os::TFileStream& target, const std::vector<TDir
     for (std::size_t j = 0; j < batch; ++j)
       EncodeRecord(records[i + j], bytes.data() + j * DirRecordSize);
     target.WriteBuffer(bytes.data(), batch * DirRecordSize);
+    if (checksum != nullptr)
+      checksum->Add(bytes.data(), batch * DirRecordSize);
     i += batch;
   }
 }

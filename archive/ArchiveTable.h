@@ -14,6 +14,7 @@
 
 #include "ArchiveFormat.h"
 #include "ArchivePair.h"
+#include "UndoRecord.h"
 
 namespace archive {
 
@@ -74,10 +75,13 @@ class TArchiveTable {
   void Rename(std::int32_t index, std::string_view name);
 
   // Writes the records of the unmarked entries, renamed ones with their new names, to
-  // `target`; returns how many.
-  std::int32_t WriteUnmarked(os::TFileStream& target) const;
-  // Encodes `records` and writes them to `target` at its position.
-  static void WriteRecords(os::TFileStream& target, const std::vector<TDirRecord>& records);
+  // `target`; returns how many. `checksums` takes in the DIR file's records as they are
+  // read and the new file's as they are written.
+  std::int32_t WriteUnmarked(os::TFileStream& target, TDirChecksums& checksums) const;
+  // Encodes `records` and writes them to `target` at its position, and into `checksum`
+  // where one is given.
+  static void WriteRecords(os::TFileStream& target, const std::vector<TDirRecord>& records,
+                           TContentChecksum* checksum = nullptr);
   // The DIR file now holds `records` records, the whole table: nothing is appended,
   // marked or renamed any more.
   void Committed(std::int32_t records);

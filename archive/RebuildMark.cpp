@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "RecordBytes.h"
+
 namespace archive {
 
 namespace {
@@ -11,29 +13,6 @@ constexpr std::string_view kMagic = "KESTOVAR MARK 1\n";
 constexpr std::size_t kChecksumAt = kRebuildMarkSize - 8;
 // The magic, the state, four files of three numbers each, then the checksum.
 static_assert(kMagic.size() + 1 + 4 * 24 <= kChecksumAt, "the mark's fields fit its size");
-
-void PutNumber(std::string& bytes, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i)
-    bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint64_t NumberAt(std::string_view bytes, std::size_t at) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  return value;
-}
-
-// FNV-1a, 64 bits: it tells a torn or altered mark from a whole one, not a forger from
-// the tool; the identities it covers are what a forger cannot know.
-std::uint64_t Checksum(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
 
 void PutFile(std::string& bytes, const TMarkedFile& file) {
   PutNumber(bytes, file.Identity.Volume);
@@ -57,13 +36,13 @@ std::string EncodeMark(const TRebuildMark& mark) {
   for (const TMarkedFile* file : {&mark.OldImg, &mark.OldDir, &mark.NewImg, &mark.NewDir})
     PutFile(bytes, *file);
   bytes.resize(kChecksumAt, '\0');
-  PutNumber(bytes, Checksum(bytes));
+  PutNumber(bytes, RecordChecksum(bytes));
   return bytes;
 }
 
 std::optional<TRebuildMark> DecodeMark(std::string_view bytes) {
   if (bytes.size() != kRebuildMarkSize || bytes.substr(0, kMagic.size()) != kMagic ||
-      NumberAt(bytes, kChecksumAt) != Checksum(bytes.substr(0, kChecksumAt)))
+      NumberAt(bytes, kChecksumAt) != RecordChecksum(bytes.substr(0, kChecksumAt)))
     return std::nullopt;
   TRebuildMark mark;
   const char state = bytes[kMagic.size()];

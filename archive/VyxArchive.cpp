@@ -135,6 +135,13 @@ void TVYX3Archive::AddEntryFrom(const std::string& name, const TReader& read) {
   table_.Append(record);
 }
 
+TRebuildOutcome TVYX3Archive::Rebuild() {
+  TRebuildOutcome outcome = RebuildPair(pair_, table_);
+  if (!outcome.PastTheEnd)
+    pair_.DropUndo();
+  return outcome;
+}
+
 void TVYX3Archive::PurgeDeleted() {
   if (pair_.Dry())
     return;
@@ -142,8 +149,11 @@ void TVYX3Archive::PurgeDeleted() {
   if (!table_.Changed() && !remainder)
     return;
   std::int32_t written = 0;
-  pair_.CommitTable([&](os::TFileStream& next) { written = table_.WriteUnmarked(next); },
-                    [&] { table_.Committed(written); });
+  pair_.CommitTable(
+      [&](os::TFileStream& next, TDirChecksums& checksums) {
+        written = table_.WriteUnmarked(next, checksums);
+      },
+      [&] { table_.Committed(written); });
 }
 
 }  // namespace archive

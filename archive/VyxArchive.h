@@ -85,7 +85,11 @@ class TVYX3Archive {
 
   // Packs the IMG file (RebuildPair): afterwards it holds exactly the sectors that entries
   // cover, and the table is the new DIR file.
-  TRebuildOutcome Rebuild() { return RebuildPair(pair_, table_); }
+  // A rebuild leaves nothing to undo.
+  TRebuildOutcome Rebuild();
+  // Makes the pair what it was before the last commit of a table (TArchivePair::Undo);
+  // the archive may then only be destroyed.
+  TArchivePair::TUndoOutcome Undo() { return pair_.Undo(); }
 
   // Whether this archive only shows what a run would do (TArchivePair).
   bool Dry() const { return pair_.Dry(); }

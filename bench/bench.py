@@ -11,10 +11,12 @@ workloads it needs (made once, whichever rows share them) and returns a Row.
 """
 
 import argparse
+import filecmp
 import os
 import platform
 import random
 import resource
+import shlex
 import shutil
 import statistics
 import struct
@@ -725,6 +727,23 @@ def names_million(w):
                Side("", [w.tool, "--names", "listing.img", "/l"]),
                Side("", ["cat", "listing.names"]),
                2.0, check=check)
+
+
+@row("19")
+def undo_rename(w):
+    names = w.million()
+
+    def check():
+        if not filecmp.cmp(w.path("million.dir"), w.path("million.dir.orig"), shallow=False):
+            raise SystemExit("million.dir is not million.dir.orig after the tool's undo")
+    # The rename that the undo takes back is made before the clock starts; both sides
+    # replace the DIR file once, the undo by the kept file, the delete by a new one.
+    rename = "%s million.img /m %s renamed.dat > /dev/null" % (shlex.quote(w.tool), shlex.quote(names[0]))
+    return Row("undo a rename of the first entry of a %s-entry archive" % count(w.many_records),
+               "the tool, row 3 (delete the first entry)",
+               Side("cp million.dir.orig million.dir; " + rename, [w.tool, "million.img", "/u"]),
+               Side("cp million.dir.orig million.dir", [w.tool, "million.img", "/d", names[0]]),
+               1.1, check=check)
 
 
 # --- Main --------------------------------------------------------------------------------

@@ -186,6 +186,9 @@ TEffect EffectOf(const tool::TModeInfo& mode) {
     case tool::TMode::Create:
     case tool::TMode::Test:
     case tool::TMode::Compare:
+    // The harness's pair is made afresh, with no change of it recorded beside it: an undo
+    // finds nothing to undo and leaves it as it is.
+    case tool::TMode::Undo:
       break;
   }
   return TEffect::ReadsOnly;
@@ -379,10 +382,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
   }
-  // Extraction writes into out/ and nowhere else, and only files, whatever the names.
+  // Extraction writes into out/ and nowhere else, and only files, whatever the names. A
+  // commit of add, delete or rename keeps what an undo of it needs beside the pair.
+  const bool commits = rule.effect == TEffect::Appends || rule.effect == TEffect::Removes ||
+                       rule.effect == TEffect::Renames;
+  const std::set<std::string> keptForUndo = {"pack.img.kestovar-undo", "pack.dir.kestovar-undo"};
+  bool kept = false;
   for (const fs::directory_entry& item : fs::directory_iterator(work)) {
     const std::string name = item.path().filename().string();
-    check(name == "pack.img" || name == "pack.dir" || name == "src" || name == "out",
+    kept = kept || keptForUndo.count(name) > 0;
+    check(name == "pack.img" || name == "pack.dir" || name == "src" || name == "out" ||
+              (commits && keptForUndo.count(name) > 0),
           "a file appeared outside the extraction folder");
   }
   for (const fs::directory_entry& item : fs::directory_iterator(work / "out"))
@@ -399,5 +409,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(reopened, "the pair no longer opens");
   check(entries == dirAfter.size() / 32, "the reopened pair does not count one entry per record");
+  if (kept) {
+    // The undo gives back the pair exactly as the run found it, and leaves nothing to undo.
+    TStatusOutput undoOut;
+    test::TFaultSystem undoSystem(os::PlatformSystem());
+    undoSystem.CaptureStandardStreams();
+    const int undone = tool::RunProgram(undoSystem, {imgPath, "/u"}, undoOut, "Kestovar");
+    check(undone == 0, "the undo of the run's change failed");
+    check(Read(imgPath) == img && Read(work / "pack.dir") == dir,
+          "the undo did not give back the pair the run found");
+    for (const std::string& name : keptForUndo)
+      check(!fs::exists(work / name), "the undo left what it undid beside the pair");
+  }
   return 0;
 }

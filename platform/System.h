@@ -112,6 +112,10 @@ class TSystem {
   // Creates the folder `path`, whose parent must exist; fails as Exists when anything
   // stands at `path`, and never follows a link standing there.
   virtual TStatus CreateFolder(const std::string& path) = 0;
+  // Gives the file at `existing` a second name, `link`, where nothing stands yet: both names
+  // are then the same file. Fails as Exists when `link` is taken, and where the file system
+  // has no hard links.
+  virtual TStatus Link(const std::string& existing, const std::string& link) = 0;
   virtual TStatus Remove(const std::string& path) = 0;
   // Makes the names created, renamed or removed in the folder of `path` durable.
   virtual TStatus SyncFolderOf(const std::string& path) = 0;

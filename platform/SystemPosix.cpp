@@ -468,6 +468,14 @@ class TPosixSystem : public TSystem {
     return TStatus();
   }
 
+  TStatus Link(const std::string& existing, const std::string& link) override {
+    if (InterruptPending())
+      return InterruptedStatus(TOperation::Create, link);
+    if (::link(existing.c_str(), link.c_str()) != 0)
+      return Failure(TOperation::Create, link, LastError());
+    return TStatus();
+  }
+
   TStatus Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0)
       return Failure(TOperation::Remove, path, LastError());

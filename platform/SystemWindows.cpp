@@ -420,6 +420,14 @@ class TWindowsSystem : public TSystem {
     return TStatus();
   }
 
+  TStatus Link(const std::string& existing, const std::string& link) override {
+    if (InterruptPending())
+      return InterruptedStatus(TOperation::Create, link);
+    if (!::CreateHardLinkW(SystemPath(link).c_str(), SystemPath(existing).c_str(), nullptr))
+      return Failure(TOperation::Create, link, LastError());
+    return TStatus();
+  }
+
   TStatus Remove(const std::string& path) override {
     if (!::DeleteFileW(SystemPath(path).c_str()))
       return Failure(TOperation::Remove, path, LastError());

@@ -145,8 +145,13 @@ TEST_F(AllOrNothingTest, CommitsOnlyARunWithoutErrors) {
       const auto found = after.find(name);
       EXPECT_TRUE(found != after.end() && test::SameBytes(found->second, bytes)) << name;
     }
-    for (const auto& [name, bytes] : after)
+    for (const auto& [name, bytes] : after) {
+      // A commit keeps what an undo of it needs beside the pair (UndoCommandTest); a run
+      // that commits nothing leaves nothing of the kind.
+      if (name.find(".kestovar-undo") != std::string::npos && c.after != before)
+        continue;
       EXPECT_EQ(c.after.count(name), 1u) << name << " is new";
+    }
   }
 }
 

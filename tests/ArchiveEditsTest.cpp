@@ -411,8 +411,11 @@ TEST_F(ArchiveEditsTest, RenamedRecordsReachTheDirFileInTheCommit) {
     ASSERT_EQ(found[2].size(), 1u);
     EXPECT_EQ(found[2][0].Index, count);
     std::int32_t written = 0;
-    pair.CommitTable([&](os::TFileStream& next) { written = table.WriteUnmarked(next); },
-                     [&] { table.Committed(written); });
+    pair.CommitTable(
+        [&](os::TFileStream& next, archive::TDirChecksums& checksums) {
+          written = table.WriteUnmarked(next, checksums);
+        },
+        [&] { table.Committed(written); });
     EXPECT_EQ(NameOf(table.Entry(0)), std::string("a") + std::string(23, '\0'));
   }
   std::string expected;
@@ -449,8 +452,10 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
   };
   using test::TFailure;
   using test::TOperation;
-  // Opens: the new DIR file, then the same file once it has taken the old one's place.
-  // Syncs: the IMG file, the new DIR file, the folder.
+  // Opens: the new DIR file, the record kept for an undo (on Windows then the old DIR file
+  // again, let go while it got its second name), then the new DIR file once it has taken
+  // the old one's place. Renames (a link counts as one): the kept DIR file, the
+  // record, the swap. Syncs: the IMG file, the new DIR file, the folder.
   for (TCase c :
        {TCase{"new DIR cannot be created", TOperation::Open, TFailure::Refused, 1, false,
               "EFCreateError"},
@@ -459,9 +464,9 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
         TCase{"second write fails", TOperation::Write, TFailure::Refused, 2, false, "EWriteError"},
         TCase{"IMG sync fails", TOperation::Sync, TFailure::Refused, 1, false, "EOSError"},
         TCase{"new DIR sync fails", TOperation::Sync, TFailure::Refused, 2, false, "EOSError"},
-        TCase{"swap fails", TOperation::Rename, TFailure::Refused, 1, false, "EFCreateError"},
-        TCase{"new DIR cannot be opened again", TOperation::Open, TFailure::Refused, 2, true,
-              "EFOpenError"},
+        TCase{"swap fails", TOperation::Rename, TFailure::Refused, 3, false, "EFCreateError"},
+        TCase{"new DIR cannot be opened again", TOperation::Open, TFailure::Refused,
+              os::ReplacesOpenFiles() ? 3 : 4, true, "EFOpenError"},
         TCase{"folder sync fails", TOperation::Sync, TFailure::Refused, 3, true, "EOSError"}}) {
     SCOPED_TRACE(c.label);
     MakePair(img, dir);
@@ -480,8 +485,11 @@ TEST_F(ArchiveEditsTest, FailedCommitLeavesThePairAsItWasOrCommitted) {
       EXPECT_TRUE(system_.Fired());
       system_.Disarm();
     }
+    // A commit made keeps what an undo of it needs; nothing else is left.
     for (const auto& item : std::filesystem::directory_iterator(dir_.Path())) {
-      EXPECT_EQ(item.path().filename().string().find(".kestovar-"), std::string::npos)
+      const std::string name = item.path().filename().string();
+      const bool keptForUndo = name == "pack.img.kestovar-undo" || name == "pack.dir.kestovar-undo";
+      EXPECT_TRUE(name.find(".kestovar-") == std::string::npos || (c.committed && keptForUndo))
           << item.path() << " was left beside the pair";
     }
     if (!c.committed) {

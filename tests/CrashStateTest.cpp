@@ -42,6 +42,9 @@ struct TScenario {
   std::map<std::string, std::string> Adding;  // file name -> bytes
   // The pair to start from, where it is not the fixture's.
   std::string Img, Dir;
+  // A run made before the recorded one, whose change the recorded run undoes: the mode and
+  // the names (sources among Adding).
+  std::vector<std::string> Change = {};
 };
 
 class CrashStateTest : public testing::Test {
@@ -79,6 +82,17 @@ class CrashStateTest : public testing::Test {
     for (int i = 0; i < kBigEntries; ++i)
       test::WriteFile(work / ("out/big-" + std::to_string(i) + ".bin"), "the user's own file");
 
+    if (!s.Change.empty()) {
+      test::TFaultSystem quiet(os::PlatformSystem());
+      quiet.CaptureStandardStreams();
+      std::vector<std::string> change = {work / "pack.img"};
+      for (const std::string& word : s.Change)
+        change.push_back(s.Adding.count(word) ? work / test::NativeSeparators("src/" + word)
+                                              : word);
+      TMemoryOutput changeOut;
+      ASSERT_EQ(tool::RunProgram(quiet, change, changeOut, "Kestovar"), 0) << quiet.Stderr();
+      changed_ = test::ReadPair(work / "pack.img", work / "pack.dir");
+    }
     test::TRecordingSystem recording(os::PlatformSystem(), work.Path().string());
     test::TFaultSystem system(recording);  // never armed: it only keeps the output
     system.CaptureStandardStreams();
@@ -139,6 +153,8 @@ class CrashStateTest : public testing::Test {
       return "the pair does not open: " + failure.Message();
     }
     const TPairBytes after = test::ReadPair(*check_ / "pack.img", *check_ / "pack.dir");
+    if (s.Mode.front() == "/u")
+      return UndoProblem(s, after, identities);
     if (s.Mode.front() == "/r") {
       // The old layout or the new one: the same records in order, the same data.
       const auto old = test::Records(s.Dir), now = test::Records(after.Dir);
@@ -199,8 +215,30 @@ class CrashStateTest : public testing::Test {
     return "";
   }
 
+  // An undo cut off: the pair before the change or, not undone yet, the one after it, in
+  // which case the undo run again gives back the one before.
+  std::string UndoProblem(const TScenario& s, TPairBytes after,
+                          const std::map<std::string, os::TFileIdentity>& identities) {
+    const TPairBytes before{s.Img, s.Dir};
+    if (after == before)
+      return "";
+    if (!(after == changed_))
+      return "the pair is neither the one before the change nor the one after it";
+    test::TRecordedIdentities system(os::PlatformSystem(), check_->Path().string(), identities);
+    test::TFaultSystem quiet(system);
+    quiet.CaptureStandardStreams();
+    TMemoryOutput out;
+    if (tool::RunProgram(quiet, {*check_ / "pack.img", "/u"}, out, "Kestovar") != 0)
+      return "the undo run again fails: " + quiet.Stderr();
+    after = test::ReadPair(*check_ / "pack.img", *check_ / "pack.dir");
+    if (!(after == before))
+      return "the undo run again does not give back the pair before the change";
+    return "";
+  }
+
   std::string img_, dir_;
   std::unique_ptr<test::TTempDir> check_;
+  TPairBytes changed_;  // the pair after the change that an undo scenario undoes
 };
 
 std::map<std::string, std::string> Sources(int count, int replacing) {
@@ -261,6 +299,21 @@ TEST_F(CrashStateTest, Rebuild) {
     img += data;
   }
   Explore({"rebuild", {"/r"}, {}, {}, {}, img, dir});
+}
+
+TEST_F(CrashStateTest, UndoOfBulkAdd) {
+  const auto sources = Sources(60, 15);
+  std::vector<std::string> change = {"/a"};
+  for (const std::string& name : NamesOf(sources))
+    change.push_back(name);
+  Explore({"undo of a bulk add", {"/u"}, {}, {}, sources, {}, {}, change});
+}
+
+TEST_F(CrashStateTest, UndoOfDeleteMany) {
+  std::vector<std::string> change = {"/d"};
+  for (int i = 2; i < kEntries; i += 7)
+    change.push_back((i % 3 == 0 ? "keep-" : "entry-") + std::to_string(i) + ".bin");
+  Explore({"undo of a delete of many", {"/u"}, {}, {}, {}, {}, {}, change});
 }
 
 TEST_F(CrashStateTest, ExtractReplacingFiles) {

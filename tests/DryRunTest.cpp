@@ -79,6 +79,10 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
     // The mark of a rebuild that a cut left beside the pair, with the rebuilt files among
     // the extra files.
     std::optional<archive::TRebuildMark::TState> mark = std::nullopt;
+    // A real run first, whose change the run undoes; and whether a cut then left the kept
+    // DIR file in the DIR file's place, the undo half done.
+    std::vector<std::string> change = {};
+    bool undoHalfDone = false;
   };
   using TState = archive::TRebuildMark::TState;
   const std::string rebuiltImg = "pack.img.kestovar-rebuilt",
@@ -128,6 +132,16 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
       {"create under --all-or-nothing with an error",
        {"--all-or-nothing", At("new.img"), "/n", At("b.bin"), At("missing.bin")},
        false},
+      {"undo of an add", {img, "/u"}, true, {}, false, std::nullopt, {img, "/a", At("b.bin")}},
+      {"undo with nothing to undo", {img, "/u"}, false},
+      {"undo that a cut left half done",
+       {img, "/u"},
+       true,
+       {},
+       false,
+       std::nullopt,
+       {img, "/d", "c.bin"},
+       true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -145,6 +159,11 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
                       test::MarkOf(dir_.Path().string(), *c.mark, "pack.img", "pack.dir",
                                    committed ? rebuiltImg : "", committed ? rebuiltDir : ""));
     }
+    if (!c.change.empty()) {
+      ASSERT_EQ(RunIn(os::PlatformSystem(), c.change).Status, 0);
+    }
+    if (c.undoHalfDone)
+      fs::rename(At("pack.dir.kestovar-undo"), At("pack.dir"));
     const std::vector<std::string>& real = c.arguments;
     std::vector<std::string> dry = real;
     dry.insert(dry.begin(), "--dry-run");

@@ -46,12 +46,13 @@ class TSnapshotOutput : public os::TTextOutput {
   std::function<TPairBytes()> snapshot_;
 };
 
-enum class TCommand { Add, Delete, Extract, Rebuild, Rename };
+enum class TCommand { Add, Delete, Extract, Rebuild, Rename, Undo };
 
 struct TScenario {
   const char* Title;
   TCommand Command;
-  // Add: source file names; delete and extract: requested names; rename: OLD NEW pairs.
+  // Add: source file names; delete and extract: requested names; rename: OLD NEW pairs;
+  // undo: the source file names of the add it undoes.
   std::vector<std::string> Names;
 };
 
@@ -95,6 +96,7 @@ const std::vector<TScenario> kScenarios = {
      TCommand::Rename,
      {"b.bin", "tmp.bin", "c.bin", "b.bin", "tmp.bin", "c.bin", "keep1-with-a-long-name", "k.bin",
       "k.bin", "k2.bin"}},
+    {"undo an add with a replacement", TCommand::Undo, {"new1.bin", "a.bin", "new2.bin"}},
 };
 
 struct TKindCase {
@@ -169,6 +171,25 @@ class FailurePointSweep : public testing::Test {
       test::WriteFile(work_ / ("src/" + name), bytes);
     std::filesystem::create_directory(OutDir());
     test::WriteFile(OutDir() + "/b.bin", "a file the user had");
+    if (s.Command == TCommand::Undo) {
+      // The change to undo, made whole by a run nothing fails.
+      ASSERT_EQ(PlainRun(AddArguments(s)), 0);
+      changed_ = test::ReadPair(ImgPath(), DirPath());
+    }
+  }
+
+  int PlainRun(const std::vector<std::string>& arguments) {
+    test::TFaultSystem quiet(os::PlatformSystem());
+    quiet.CaptureStandardStreams();
+    TSnapshotOutput out(nullptr);
+    return tool::RunProgram(quiet, arguments, out, "Kestovar");
+  }
+
+  std::vector<std::string> AddArguments(const TScenario& s) const {
+    std::vector<std::string> arguments = {ImgPath(), "/a"};
+    for (const auto& n : s.Names)
+      arguments.push_back(work_ / test::NativeSeparators("src/" + n));
+    return arguments;
   }
 
   // The DIR file a scenario starts from.
@@ -182,9 +203,9 @@ class FailurePointSweep : public testing::Test {
     std::vector<std::string> arguments = {ImgPath()};
     switch (s.Command) {
       case TCommand::Add:
-        arguments.push_back("/a");
-        for (const auto& n : s.Names)
-          arguments.push_back(work_ / test::NativeSeparators("src/" + n));
+        return AddArguments(s);
+      case TCommand::Undo:
+        arguments.push_back("/u");
         break;
       case TCommand::Delete:
         arguments.push_back("/d");
@@ -242,6 +263,7 @@ class FailurePointSweep : public testing::Test {
 
   test::TTempDir work_;
   TPairBytes original_;
+  TPairBytes changed_;  // the pair an undo scenario starts from
   std::map<std::string, std::string> sourceBytes_;
 };
 
@@ -250,21 +272,35 @@ void FailurePointSweep::CheckRun(const TScenario& s, test::TOperation failed, in
                                  const std::vector<TSnapshotOutput::TLine>& lines) {
   ASSERT_FALSE(lines.empty());
   const bool closed = lines[lines.size() - 2].Text == "SUCCESS: Archive Closed Successfully";
-  if (status != 1) {
+  std::size_t errors = 0, reasons = 0;
+  for (const TSnapshotOutput::TLine& l : lines) {
+    if (l.Text.rfind("ERROR: ", 0) != 0 || l.Text.rfind("ERROR: Not Found In Archive", 0) == 0)
+      continue;
+    ++errors;
+    // A refused rebuild gives its cause on the line itself; every other failure of a
+    // file says on standard error which file of the run it was and why.
+    if (l.Text.rfind("ERROR: Cannot Rebuild Archive: ", 0) != 0)
+      ++reasons;
+  }
+  if (status != 1 && errors == 0) {
+    // Only what serves an undo may take a failure without a word: a commit that cannot
+    // keep what an undo needs is made all the same and leaves nothing to undo, and an
+    // undo's record that cannot be read at the open vouches for nothing there. The run is
+    // then the plain run.
+    EXPECT_EQ(status, PlainRunStatus(s));
+    EXPECT_EQ(report, "");
+    EXPECT_TRUE(closed);
+    if (s.Command != TCommand::Undo) {
+      EXPECT_TRUE(s.Command == TCommand::Add || s.Command == TCommand::Delete ||
+                  s.Command == TCommand::Rename)
+          << "a failure was delivered and nothing reported it";
+      EXPECT_FALSE(std::filesystem::exists(ImgPath() + ".kestovar-undo"));
+      EXPECT_FALSE(std::filesystem::exists(DirPath() + ".kestovar-undo"));
+    }
+  } else if (status != 1) {
     // The one failure that was delivered must show: as its own error line, never hidden
     // behind success lines alone, and with the status that says not everything was done.
     EXPECT_EQ(status, 2);
-    std::size_t errors = 0, reasons = 0;
-    for (const TSnapshotOutput::TLine& l : lines) {
-      if (l.Text.rfind("ERROR: ", 0) != 0 || l.Text.rfind("ERROR: Not Found In Archive", 0) == 0)
-        continue;
-      ++errors;
-      // A refused rebuild gives its cause on the line itself; every other failure of a
-      // file says on standard error which file of the run it was and why.
-      if (l.Text.rfind("ERROR: Cannot Rebuild Archive: ", 0) != 0)
-        ++reasons;
-    }
-    EXPECT_GT(errors, 0u) << "a failure was delivered and nothing reported it";
     EXPECT_TRUE(test::LinesStartWith(
         report, std::vector<std::string>(reasons, "Kestovar: " + work_.Path().string())));
     const bool openFailed = std::any_of(lines.begin(), lines.end(), [](const auto& l) {
@@ -327,6 +363,10 @@ void FailurePointSweep::CheckLines(const TScenario& s,
       }
     } else if (text.rfind("SUCCESS: Renamed In Archive: ", 0) == 0 && pair != nullptr) {
       EXPECT_TRUE(test::SameBytes(pair->Dir, RenamedDir(s))) << "reported renamed, not in the DIR";
+    } else if (text == "SUCCESS: Last Change Undone" && pair != nullptr) {
+      EXPECT_TRUE(*pair == original_) << "reported undone, not the pair before the change";
+    } else if (text.rfind(cannotOpen, 0) == 0 && s.Command == TCommand::Undo && pair != nullptr) {
+      EXPECT_TRUE(*pair == changed_ || *pair == original_);
     } else if (text.rfind(cannotOpen, 0) == 0 && pair != nullptr) {
       EXPECT_TRUE(*pair == (TPairBytes{original_.Img, LaidDir(s)}));
     }
@@ -382,9 +422,23 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
     }
     return;
   }
+  if (s.Command == TCommand::Undo) {
+    // Undone or not, once the open has completed what a failure stopped short; and where
+    // not, the undo run again gives back the pair before the change.
+    EXPECT_TRUE(after == original_ || after == changed_) << "neither before nor after the change";
+    const bool reported = std::any_of(lines.begin(), lines.end(), [](const auto& l) {
+      return l.Text == "SUCCESS: Last Change Undone";
+    });
+    EXPECT_TRUE(after == original_ || !reported) << "reported undone but not undone";
+    if (after == changed_) {
+      EXPECT_EQ(PlainRun({ImgPath(), "/u"}), 0);
+      EXPECT_TRUE(test::ReadPair(ImgPath(), DirPath()) == original_);
+    }
+    return;
+  }
   if (s.Command == TCommand::Rename) {
     // One commit for every pair: the old DIR file or the whole new one, the data in place,
-    // and nothing of the commit left beside the pair.
+    // and nothing of the commit left beside the pair but what it keeps for an undo.
     const bool renamed = after.Dir == RenamedDir(s);
     EXPECT_TRUE(renamed || after.Dir == original_.Dir) << "neither the old names nor the new";
     EXPECT_TRUE(after.Img == original_.Img) << "a rename changed the IMG file";
@@ -393,7 +447,9 @@ void FailurePointSweep::CheckPair(const TScenario& s, int status,
     });
     EXPECT_TRUE(renamed || !reported) << "reported renamed but not renamed";
     for (const auto& item : std::filesystem::directory_iterator(work_.Path())) {
-      EXPECT_EQ(item.path().filename().string().find(".kestovar-"), std::string::npos)
+      const std::string name = item.path().filename().string();
+      EXPECT_TRUE(name.find(".kestovar-") == std::string::npos ||
+                  name == "pack.img.kestovar-undo" || name == "pack.dir.kestovar-undo")
           << item.path();
     }
     return;

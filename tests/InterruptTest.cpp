@@ -39,6 +39,8 @@ class InterruptTest : public EndToEndTest {
     for (const auto& [name, bytes] : s.OutBefore)
       test::WriteFile(dir_ / ("out/" + name), bytes);
     MakePair(s.Before.Img, s.Before.Dir);
+    for (const char* kept : {"pack.img.kestovar-undo", "pack.dir.kestovar-undo"})
+      fs::remove(dir_.Path() / kept);
   }
 
   std::map<std::string, std::string> Out() const {
@@ -49,7 +51,7 @@ class InterruptTest : public EndToEndTest {
   }
 
   // Whatever the moment, the pair and out/ are as before the run or as after it, and no
-  // file of the tool's own is left anywhere.
+  // file of the tool's own is left anywhere but what a commit made keeps for an undo.
   void Check(const TScenario& s, const test::TPairBytes& after,
              const std::map<std::string, std::string>& outAfter) {
     const test::TPairBytes pair = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
@@ -63,7 +65,10 @@ class InterruptTest : public EndToEndTest {
           << name << " is neither the old file nor the new one";
     }
     for (const auto& item : fs::recursive_directory_iterator(dir_.Path())) {
-      EXPECT_EQ(item.path().filename().string().find(".kestovar-"), std::string::npos)
+      const std::string name = item.path().filename().string();
+      const bool keptForUndo = name == "pack.img.kestovar-undo" || name == "pack.dir.kestovar-undo";
+      EXPECT_TRUE(name.find(".kestovar-") == std::string::npos ||
+                  (keptForUndo && pair == after && !(after == s.Before)))
           << item.path() << " was left behind";
     }
   }

@@ -1,5 +1,5 @@
 // The real binary under the two things no in-process test can show: a SIGKILL at any
-// moment of a bulk run, and a second run on a pair that a first run still holds.
+// moment of a bulk run or of an undo, and a second run on a pair that a first run still holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,10 +55,19 @@ class KillTest : public EndToEndTest {
     }
   }
 
-  enum TRun { Deleting, Adding, Rebuilding };
+  enum TRun { Deleting, Adding, Rebuilding, Undoing };
 
   // A rebuild starts from the pair with every third record gone: dead sectors all through.
+  // An undo undoes the bulk add, made whole first.
   void Lay(TRun run) {
+    for (const char* kept : {"pack.img.kestovar-undo", "pack.dir.kestovar-undo"})
+      std::filesystem::remove(dir_ / kept);
+    if (run == Undoing) {
+      MakePair(original_.Img, original_.Dir);
+      ASSERT_EQ(Run(Arguments(Adding)).ExitCode, 0);
+      added_ = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
+      return;
+    }
     if (run != Rebuilding) {
       MakePair(original_.Img, original_.Dir);
       return;
@@ -74,6 +83,8 @@ class KillTest : public EndToEndTest {
   std::vector<std::string> Arguments(TRun run) const {
     if (run == Rebuilding)
       return {"pack.img", "/r"};
+    if (run == Undoing)
+      return {"pack.img", "/u"};
     std::vector<std::string> arguments = {"pack.img", run == Adding ? "/a" : "/d"};
     const auto& names = run == Adding ? addArguments_ : deleteArguments_;
     arguments.insert(arguments.end(), names.begin(), names.end());
@@ -98,6 +109,33 @@ class KillTest : public EndToEndTest {
           << "the data of " << old[i].NameText();
     }
     EXPECT_TRUE(after.Img == before.Img || after.Img.size() < before.Img.size());
+  }
+
+  // After a killed undo the pair opens as the one before the add or, not undone yet, the one
+  // after it; then the undo run again gives back the one before.
+  void CheckAfterKilledUndo() {
+    try {
+      archive::TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img",
+                                     archive::TArchiveAccess::Write);
+    } catch (const os::Exception& failure) {
+      ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
+    }
+    const test::TPairBytes after = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
+    if (after == original_)
+      return;
+    ASSERT_TRUE(after == added_) << "neither the pair before the add nor the one after it";
+    const os::TChildResult again = Run({"pack.img", "/u"});
+    EXPECT_EQ(again.ExitCode, 0) << again.Stdout << again.Stderr;
+    EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == original_);
+  }
+
+  void Check(TRun run, const test::TPairBytes& rebuildBefore) {
+    if (run == Rebuilding)
+      CheckAfterKilledRebuild(rebuildBefore);
+    else if (run == Undoing)
+      CheckAfterKilledUndo();
+    else
+      CheckAfterKill(run == Adding);
   }
 
   // What must hold after any kill: the pair opens, every entry that was not being deleted
@@ -144,16 +182,17 @@ class KillTest : public EndToEndTest {
   }
 
   test::TPairBytes original_;
+  test::TPairBytes added_;  // after the bulk add that an undo undoes
   std::map<std::string, std::string> sources_;
   std::vector<std::string> addArguments_, deleteArguments_;
 };
 
 TEST_F(KillTest, KilledAtRandomMomentsLosesNothing) {
-  constexpr int kTrials = 360;  // a third each adding, deleting and rebuilding
+  constexpr int kTrials = 480;  // a quarter each adding, deleting, rebuilding and undoing
   // How long an uninterrupted run takes, so the kills spread over the whole of it.
-  Clock::duration runTime[3];
+  Clock::duration runTime[4];
   test::TPairBytes rebuildBefore;
-  for (TRun run : {Deleting, Adding, Rebuilding}) {
+  for (TRun run : {Deleting, Adding, Rebuilding, Undoing}) {
     Lay(run);
     if (run == Rebuilding)
       rebuildBefore = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
@@ -162,16 +201,16 @@ TEST_F(KillTest, KilledAtRandomMomentsLosesNothing) {
     runTime[run] = Clock::now() - start;
     // A few of the names to delete match nothing, which the status tells.
     ASSERT_EQ(result.ExitCode, run == Deleting ? 2 : 0) << result.Stderr;
-    if (run == Rebuilding)
-      CheckAfterKilledRebuild(rebuildBefore);
-    else
-      CheckAfterKill(run == Adding);
+    if (run == Undoing) {
+      EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == original_);
+    }
+    Check(run, rebuildBefore);
   }
   const unsigned seed = std::random_device{}();
   std::mt19937_64 random(seed);
   int killed = 0, finished = 0;
   for (int trial = 0; trial < kTrials && !HasFailure(); ++trial) {
-    const TRun run = static_cast<TRun>(trial % 3);
+    const TRun run = static_cast<TRun>(trial % 4);
     SCOPED_TRACE("trial " + std::to_string(trial) + ", seed " + std::to_string(seed));
     Lay(run);
     const auto delay = std::chrono::microseconds(
@@ -181,10 +220,7 @@ TEST_F(KillTest, KilledAtRandomMomentsLosesNothing) {
     std::this_thread::sleep_for(delay);
     child.Kill();
     (child.Wait() == -1 ? killed : finished)++;
-    if (run == Rebuilding)
-      CheckAfterKilledRebuild(rebuildBefore);
-    else
-      CheckAfterKill(run == Adding);
+    Check(run, rebuildBefore);
   }
   std::cout << "Kill trials: " << killed + finished << " (" << killed << " killed mid-run, "
             << finished << " had already finished)\n";

@@ -387,10 +387,12 @@ TEST_F(WindowsTest, TwoEntriesThatFoldToOneFileAreNotBothWritten) {
 
 // The command prompt hands `*` and `?` over as typed, so the tool expands them in the file
 // arguments of add and create: each regular file they match in that folder, in name order
-// with letter case ignored; `*.*` matches every name, as it does for the command prompt.
+// with letter case ignored; `*.*` matches every name, as it does for the command prompt,
+// but the tool's own files, such as what a change keeps for an undo beside a pair.
 TEST_F(WindowsTest, WildcardsInFileArgumentsAreExpanded) {
   std::filesystem::create_directories(dir_.Path() / "mods" / "folder.bin");
-  for (const char* name : {"b.bin", "A.bin", "c.txt", "noext", "ab.bin"})
+  for (const char* name : {"b.bin", "A.bin", "c.txt", "noext", "ab.bin", "old.img.kestovar-undo",
+                           "old.dir.kestovar-undo"})
     test::WriteFile(dir_ / ("mods\\" + std::string(name)), name);
   struct TCase {
     std::string argument;

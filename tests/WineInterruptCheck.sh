@@ -34,7 +34,11 @@ cp -r out before/out
 
 fail() { printf '%s\n' "$1" >&2; exit 1; }
 # Runs the scenario's arguments once to its end and keeps what it leaves.
-lay() { rm -rf pack.img pack.dir out; cp before/pack.img before/pack.dir .; cp -r before/out out; }
+lay() {
+  rm -rf pack.img pack.dir pack.img.kestovar-undo pack.dir.kestovar-undo out
+  cp before/pack.img before/pack.dir .
+  cp -r before/out out
+}
 check() {
   if ! { cmp -s pack.img before/pack.img && cmp -s pack.dir before/pack.dir; } &&
      ! { cmp -s pack.img after/pack.img && cmp -s pack.dir after/pack.dir; }; then
@@ -46,6 +50,11 @@ check() {
       fail "$1: out/$name is neither the old file nor the new one"
   done
   left=$(find . -name '*.kestovar-*' -o -name '.kestovar-*')
+  if cmp -s pack.dir after/pack.dir && ! cmp -s pack.dir before/pack.dir; then
+    # A commit made keeps what an undo of it needs beside the pair.
+    left=$(printf '%s\n' "$left" |
+      grep -v -x -e './pack.img.kestovar-undo' -e './pack.dir.kestovar-undo' || true)
+  fi
   [ -z "$left" ] || fail "$1: left behind: $left"
 }
 interrupted=0

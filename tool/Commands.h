@@ -53,6 +53,7 @@ void RunRebuildCommand(TCommandContext& context);
 void RunRenameCommand(TCommandContext& context);
 void RunTestCommand(TCommandContext& context);
 void RunCompareCommand(TCommandContext& context);
+void RunUndoCommand(TCommandContext& context);
 
 // Runs the one file operation of an argument; a failure of the Exception family (memory
 // running out included) is the argument's failure, reported by the caller with the cause

@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "NameText.h"
 #include "PathRules.h"
+#include "ToolFileNames.h"
 
 namespace tool {
 
@@ -27,9 +28,11 @@ std::vector<std::string> FilesOfArgument(
   std::vector<std::string> names;
   if (!system.ListFiles(folder, names).Ok())
     return {};
+  // The tool's own files (what a commit keeps for an undo beside the pair, a temporary
+  // file) are nobody's sources, and add would refuse their names: `*.*` passes them by.
   names.erase(std::remove_if(names.begin(), names.end(),
                              [&](const std::string& name) {
-                               if (!FileNameMatches(pattern, name))
+                               if (!FileNameMatches(pattern, name) || archive::IsToolFileName(name))
                                  return true;
                                // By identity, which no spelling of the name can hide.
                                os::TTargetFacts facts;

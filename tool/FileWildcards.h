@@ -18,9 +18,9 @@ bool FileNameMatches(std::string_view pattern, std::string_view name);
 
 // The files an argument stands for: the argument itself, or, where the tool expands
 // wildcards, the regular files that the `*` and `?` of its file-name part match in its
-// folder, in name order with letter case ignored. Empty when a wildcard matches nothing.
-// A wildcard never matches a file that `isPairFile` tells by its identity: `*.*` in the
-// archive's own folder means the other files there.
+// folder but the tool's own files, in name order with letter case ignored. Empty when a
+// wildcard matches nothing. A wildcard never matches a file that `isPairFile` tells by its
+// identity: `*.*` in the archive's own folder means the other files there.
 std::vector<std::string> FilesOfArgument(
     os::TSystem& system, const std::string& path,
     const std::function<bool(const os::TFileIdentity&)>& isPairFile);

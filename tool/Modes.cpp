@@ -51,6 +51,10 @@ const std::vector<TModeInfo>& Modes() {
       {TMode::Compare, 'c', "SUCCESS: Compare Mode Selected", 3, 2, 3, TNames::Optional,
        archive::TArchiveAccess::Read, kEveryRun | kLists, "  Compare With Folder:",
        "    Usage: Kestovar <IMG-FILE> /c <FOLDER> [ <NAME> ... ]", RunCompareCommand},
+      // Of add, delete and rename, one level back.
+      {TMode::Undo, 'u', "SUCCESS: Undo Mode Selected", 2, 0, 2, TNames::None,
+       archive::TArchiveAccess::Write, kEveryRun | OptionBit(TOption::DryRun),
+       "  Undo Last Change:", "    Usage: Kestovar <IMG-FILE> /u", RunUndoCommand},
   };
   return modes;
 }

@@ -15,7 +15,7 @@ namespace tool {
 
 struct TCommandContext;
 
-enum class TMode { Add, Extract, Delete, List, Create, Rebuild, Rename, Test, Compare };
+enum class TMode { Add, Extract, Delete, List, Create, Rebuild, Rename, Test, Compare, Undo };
 
 enum class TNames { Optional, Required, None };
 

@@ -51,6 +51,7 @@ TDiskImage TCrashStates::Cut(std::size_t count, const std::function<bool()>& kee
         durable[i] = syncedFolders.count(FolderOf(op.Name)) != 0;
         break;
       case TKind::Rename:
+      case TKind::Link:
         durable[i] = syncedFolders.count(FolderOf(op.NewName)) != 0;
         break;
     }
@@ -103,6 +104,10 @@ TDiskImage TCrashStates::Cut(std::size_t count, const std::function<bool()>& kee
           names[op.NewName] = names[op.Name];
           names.erase(op.Name);
         }
+        break;
+      case TKind::Link:
+        if (names.count(op.Name) != 0 && kept())
+          names[op.NewName] = names[op.Name];
         break;
       case TKind::Remove:
         if (kept())

@@ -111,6 +111,13 @@ os::TStatus TFaultSystem::RenameNew(const std::string& from, const std::string& 
   return Base().RenameNew(from, to);
 }
 
+// A hard link gives a name as a rename does, and fails at the same points.
+os::TStatus TFaultSystem::Link(const std::string& existing, const std::string& link) {
+  if (Fails(TOperation::Rename))
+    return Injected(os::TOperation::Create, link);
+  return Base().Link(existing, link);
+}
+
 os::TStatus TFaultSystem::ReadStdin(void* buffer, std::size_t count, std::size_t& done) {
   done = 0;
   if (!capture_)

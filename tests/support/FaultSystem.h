@@ -59,6 +59,7 @@ class TFaultSystem : public TForwardingSystem {
                               std::string& path) override;
   os::TStatus Rename(const std::string& from, const std::string& to) override;
   os::TStatus RenameNew(const std::string& from, const std::string& to) override;
+  os::TStatus Link(const std::string& existing, const std::string& link) override;
   os::TStatus SyncFolderOf(const std::string& path) override;
   os::TStatus ReadStdin(void* buffer, std::size_t count, std::size_t& done) override;
   bool StdoutIsConsole() override { return !capture_ && Base().StdoutIsConsole(); }

@@ -71,6 +71,9 @@ class TForwardingSystem : public os::TSystem {
   os::TStatus RenameNew(const std::string& from, const std::string& to) override {
     return base_.RenameNew(from, to);
   }
+  os::TStatus Link(const std::string& existing, const std::string& link) override {
+    return base_.Link(existing, link);
+  }
   os::TStatus CreateFolder(const std::string& path) override { return base_.CreateFolder(path); }
   os::TStatus Remove(const std::string& path) override { return base_.Remove(path); }
   os::TStatus SyncFolderOf(const std::string& path) override { return base_.SyncFolderOf(path); }

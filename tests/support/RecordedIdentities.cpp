@@ -57,6 +57,14 @@ os::TStatus TRecordedIdentities::Rename(const std::string& from, const std::stri
   return status;
 }
 
+os::TStatus TRecordedIdentities::Link(const std::string& existing, const std::string& link) {
+  const os::TStatus status = Base().Link(existing, link);
+  const std::string source = Below(existing);
+  if (status.Ok() && byName_.count(source) != 0)
+    byName_[Below(link)] = byName_.at(source);
+  return status;
+}
+
 os::TStatus TRecordedIdentities::Remove(const std::string& path) {
   const os::TStatus status = Base().Remove(path);
   if (status.Ok())

@@ -22,6 +22,7 @@ class TRecordedIdentities : public TForwardingSystem {
   os::TStatus IdentityOf(os::THandle handle, os::TFileIdentity& identity) override;
   os::TStatus InspectTarget(const std::string& path, os::TTargetFacts& facts) override;
   os::TStatus Rename(const std::string& from, const std::string& to) override;
+  os::TStatus Link(const std::string& existing, const std::string& link) override;
   os::TStatus Remove(const std::string& path) override;
 
  private:

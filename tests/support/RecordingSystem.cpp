@@ -152,6 +152,19 @@ os::TStatus TRecordingSystem::Rename(const std::string& from, const std::string&
   return status;
 }
 
+os::TStatus TRecordingSystem::Link(const std::string& existing, const std::string& link) {
+  const os::TStatus status = Base().Link(existing, link);
+  const std::string fromName = Below(existing), toName = Below(link);
+  if (status.Ok() && !fromName.empty() && !toName.empty()) {
+    TFileOperation linked{TFileOperation::TKind::Link};
+    linked.Name = fromName;
+    linked.NewName = toName;
+    log_.push_back(linked);
+    fileOfName_[toName] = fileOfName_[fromName];
+  }
+  return status;
+}
+
 os::TStatus TRecordingSystem::Remove(const std::string& path) {
   const os::TStatus status = Base().Remove(path);
   const std::string name = Below(path);

@@ -1,6 +1,6 @@
 // A system that writes through to the real one and keeps, in order, every change a command
 // makes to the files under one folder: creates, writes with their bytes, length changes,
-// renames, removes, and syncs of files and of folders. From that log the crash states
+// renames, hard links, removes, and syncs of files and of folders. From that log the crash states
 // (CrashStates.h) are built: what a power cut at any moment could have left on disk.
 // A failing system (FaultSystem.h) goes on top of it, not below: the log then holds what
 // reached the files, and reading back what a copy wrote is no call the failures count.
@@ -17,13 +17,13 @@
 namespace test {
 
 struct TFileOperation {
-  enum class TKind { Create, Write, SetSize, Sync, Rename, Remove, SyncFolder };
+  enum class TKind { Create, Write, SetSize, Sync, Rename, Link, Remove, SyncFolder };
   explicit TFileOperation(TKind kind) : Kind(kind) {}
   TKind Kind;
-  int File = -1;              // which file (Create, Write, SetSize, Sync, Remove)
-  std::string Name;           // the path below the folder (Create, Remove, Rename's source)
-  std::string NewName;        // Rename's target
-  std::string Folder;         // SyncFolder: the folder below the root ("" for the root)
+  int File = -1;        // which file (Create, Write, SetSize, Sync, Remove)
+  std::string Name;     // the path below the folder (Create, Remove, Rename's and Link's source)
+  std::string NewName;  // Rename's target, Link's new name
+  std::string Folder;   // SyncFolder: the folder below the root ("" for the root)
   std::int64_t Position = 0;  // Write: where; SetSize: the new length
   std::string Bytes;          // Write
 };
@@ -54,6 +54,7 @@ class TRecordingSystem : public TForwardingSystem {
   os::TStatus CreateTemporary(const std::string& directory, os::THandle& handle,
                               std::string& path) override;
   os::TStatus Rename(const std::string& from, const std::string& to) override;
+  os::TStatus Link(const std::string& existing, const std::string& link) override;
   os::TStatus Remove(const std::string& path) override;
   os::TStatus SyncFolderOf(const std::string& path) override;
 
