@@ -117,10 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A pattern asks with the whole argument, its folder part included; a typed name with its
   // file-name part.
   const std::vector<os::TArgument> arguments = {os::TArgument{path, true}};
-  const tool::TRequests asked = tool::RequestedNames(arguments, 0);
+  const tool::TRequests asked = tool::RequestedNames(arguments, 0, false);
   const std::vector<tool::TRequest>& requests = asked.Items;
   Check(requests.size() == 1 && requests[0].Exact);
   Check(requests[0].Pattern == archive::IsNamePattern(path));
+  // Under --literal the same argument is never a pattern, and names its file-name part.
+  const tool::TRequests literal = tool::RequestedNames(arguments, 0, true);
+  Check(literal.Items.size() == 1 && !literal.Items[0].Pattern &&
+        literal.Items[0].Shown == std::string_view(part));
   Check(requests[0].Shown ==
         (requests[0].Pattern ? std::string_view(path) : std::string_view(part)));
   // POSIX names are the bytes typed.
