@@ -91,15 +91,20 @@ class KillTest : public EndToEndTest {
     return arguments;
   }
 
-  // After a killed rebuild the pair opens, and it is the old pair or the packed one: the
-  // same records in the same order, each entry's data byte for byte as it was.
-  void CheckAfterKilledRebuild(const test::TPairBytes& before) {
+  // The pair opens for writing, which completes or undoes whatever a cut left half done.
+  void ExpectReopensForWriting() {
     try {
       archive::TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img",
                                      archive::TArchiveAccess::Write);
     } catch (const os::Exception& failure) {
       ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
     }
+  }
+
+  // After a killed rebuild the pair opens, and it is the old pair or the packed one: the
+  // same records in the same order, each entry's data byte for byte as it was.
+  void CheckAfterKilledRebuild(const test::TPairBytes& before) {
+    ExpectReopensForWriting();
     const test::TPairBytes after = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
     const auto old = test::Records(before.Dir), now = test::Records(after.Dir);
     ASSERT_EQ(now.size(), old.size());
@@ -114,12 +119,7 @@ class KillTest : public EndToEndTest {
   // After a killed undo the pair opens as the one before the add or, not undone yet, the one
   // after it; then the undo run again gives back the one before.
   void CheckAfterKilledUndo() {
-    try {
-      archive::TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img",
-                                     archive::TArchiveAccess::Write);
-    } catch (const os::Exception& failure) {
-      ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
-    }
+    ExpectReopensForWriting();
     const test::TPairBytes after = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
     if (after == original_)
       return;
@@ -142,12 +142,7 @@ class KillTest : public EndToEndTest {
   // or replaced is there byte for byte, every new entry is absent or complete, and no
   // record is anything but an old one or a new one.
   void CheckAfterKill(bool adding) {
-    try {
-      archive::TVYX3Archive reopened(os::PlatformSystem(), dir_ / "pack.img",
-                                     archive::TArchiveAccess::Write);
-    } catch (const os::Exception& failure) {
-      ADD_FAILURE() << "the pair no longer opens: " << failure.Message();
-    }
+    ExpectReopensForWriting();
     const test::TPairBytes after = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
     ASSERT_GE(after.Img.size(), original_.Img.size());
     ASSERT_EQ(after.Img.compare(0, original_.Img.size(), original_.Img), 0);
