@@ -24,8 +24,9 @@ namespace tool {
 namespace {
 
 // Read from each side at a time: large enough that a read costs little beside the
-// comparison, small enough to stay flat in memory whatever the entry's size.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
+// comparison, small enough that both pieces stay in the processor's cache while they are
+// compared.
+constexpr std::size_t kPiece = std::size_t{1} << 16;
 
 class TComparison {
  public:
