@@ -51,6 +51,12 @@ class TArchiveTable {
   // when a batch of records cannot be read.
   template <typename Visit>
   void ForEachEntry(Visit&& visit) const;
+  // Calls visit(records, first, count) for the table's records in order, `count` of them
+  // at a time from record `first` on, as the DIR file holds them: renamed names in place,
+  // appended entries encoded, marks left out. For a reader that goes through every entry
+  // and needs no more of it than its bytes. EReadError as ForEachEntry.
+  template <typename Visit>
+  void ForEachRecordBatch(Visit&& visit) const;
 
   // The entries each lookup finds, in table order and in one pass over the table (none
   // when no lookup looks for anything): a name those whose name text is the same name
@@ -122,28 +128,39 @@ class TArchiveTable {
 };
 
 template <typename Visit>
-void TArchiveTable::ForEachEntry(Visit&& visit) const {
+void TArchiveTable::ForEachRecordBatch(Visit&& visit) const {
   std::vector<unsigned char> records(
-      static_cast<std::size_t>(std::min(committedCount_, kRecordsPerRead)) * DirRecordSize);
-  TArchiveEntry entry;
+      static_cast<std::size_t>(std::min(EntryCount(), kRecordsPerRead)) * DirRecordSize);
   for (std::int32_t first = 0; first < committedCount_;) {
     const std::int32_t batch = std::min(committedCount_ - first, kRecordsPerRead);
     ReadRecords(first, batch, records.data());
     ApplyRenames(first, batch, records.data());
-    for (std::int32_t i = 0; i < batch; ++i) {
-      DecodeRecord(records.data() + static_cast<std::size_t>(i) * DirRecordSize, entry);
+    visit(static_cast<const unsigned char*>(records.data()), first, batch);
+    first += batch;
+  }
+  // The entries appended before the visit began: the buffer has room for no more.
+  const std::size_t appended = added_.size();
+  for (std::size_t i = 0; i < appended;) {
+    const std::size_t batch = std::min(appended - i, std::size_t{kRecordsPerRead});
+    for (std::size_t j = 0; j < batch; ++j)
+      EncodeRecord(added_[i + j], records.data() + j * DirRecordSize);
+    visit(static_cast<const unsigned char*>(records.data()),
+          committedCount_ + static_cast<std::int32_t>(i), static_cast<std::int32_t>(batch));
+    i += batch;
+  }
+}
+
+template <typename Visit>
+void TArchiveTable::ForEachEntry(Visit&& visit) const {
+  TArchiveEntry entry;
+  ForEachRecordBatch([&](const unsigned char* records, std::int32_t first, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      DecodeRecord(records + static_cast<std::size_t>(i) * DirRecordSize, entry);
       entry.Index = first + i;
       entry.Deleted = MarkedAt(entry.Index) ? 1 : 0;
       visit(static_cast<const TArchiveEntry&>(entry));
     }
-    first += batch;
-  }
-  for (std::size_t i = 0; i < added_.size(); ++i) {
-    static_cast<TDirRecord&>(entry) = added_[i];
-    entry.Index = committedCount_ + static_cast<std::int32_t>(i);
-    entry.Deleted = MarkedAt(entry.Index) ? 1 : 0;
-    visit(static_cast<const TArchiveEntry&>(entry));
-  }
+  });
 }
 
 }  // namespace archive

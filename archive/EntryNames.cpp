@@ -1,5 +1,6 @@
 #include "EntryNames.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace archive {
@@ -18,6 +19,36 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// The eight bytes at `bytes`, the first in the lowest bits whatever the processor's order.
+std::uint64_t LoadWord(const unsigned char* bytes) {
+  return std::uint64_t{LoadLittleEndian32(bytes)} |
+         std::uint64_t{LoadLittleEndian32(bytes + 4)} << 32;
+}
+
+// The top bit of each byte of `word` that is no printable ASCII character (below 33, 127 or
+// more), exact up to the first such byte: a byte below 33 borrows into its top bit when 33
+// is taken from it, one of 128 or more has its top bit set, and 127 is a zero byte once the
+// word is xored with 127s. A borrow runs only upward from a byte that counts, so the bytes
+// after the first may be marked wrongly; no caller looks past the first.
+std::uint64_t UnplainBytes(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kTops = kOnes * 0x80;
+  const std::uint64_t dels = word ^ (kOnes * 127);
+  return (((word - kOnes * 33) & ~word) | word | ((dels - kOnes) & ~dels)) & kTops;
+}
+
+// Which byte of `marks` (not zero) is the first marked: the lowest.
+std::size_t FirstMarkedByte(std::uint64_t marks) {
+#if defined(__GNUC__)
+  return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+#else
+  std::size_t byte = 0;
+  for (; (marks & 0x80) == 0; marks >>= 8)
+    ++byte;
+  return byte;
+#endif
+}
+
 }  // namespace
 
 std::string_view EntryNameView(const char (&Name)[NameLength]) {
@@ -26,6 +57,17 @@ std::string_view EntryNameView(const char (&Name)[NameLength]) {
                               ? static_cast<std::size_t>(static_cast<const char*>(zero) - Name)
                               : NameLength;
   return Trimmed(std::string_view(Name, end));
+}
+
+std::size_t PlainNameLength(const unsigned char* field) {
+  for (std::size_t at = 0; at < NameLength; at += 8) {
+    const std::uint64_t marks = UnplainBytes(LoadWord(field + at));
+    if (marks != 0) {
+      const std::size_t end = at + FirstMarkedByte(marks);
+      return field[end] == 0 ? end : kNotPlain;
+    }
+  }
+  return NameLength;
 }
 
 std::string EntryNameText(const char (&Name)[NameLength]) {

@@ -16,6 +16,14 @@ namespace archive {
 std::string_view EntryNameView(const char (&Name)[NameLength]);
 std::string EntryNameText(const char (&Name)[NameLength]);
 
+// Where a name field's text is its bytes as they are, which every platform shows alike:
+// printable ASCII characters (33 to 126) up to the first zero byte or the field's end, the
+// length of that text. kNotPlain when any other byte comes first (a blank, a control byte,
+// a byte of 127 or more), whose field takes EntryNameView and the code page. Almost every
+// name is plain, and a list of a million entries asks this of each one.
+constexpr std::size_t kNotPlain = NameLength + 1;
+std::size_t PlainNameLength(const unsigned char* field);
+
 // What a requested name is compared as: the text it would read back as once stored, that
 // is its first 24 bytes trimmed like an entry's name text. A file added under a long name
 // or one with a leading blank is then found again by the name it was added under.

@@ -67,6 +67,42 @@ INSTANTIATE_TEST_SUITE_P(
         TNameField{"AllZero", "", ""}, TNameField{"OnlyBlanks", "    ", ""}),
     [](const auto& info) { return info.param.label; });
 
+// The length of a field's text where every byte up to the first zero (or the end) is
+// printable ASCII, byte by byte: what the word-at-a-time scan must agree with.
+std::size_t PlainLengthByteByByte(const unsigned char* field) {
+  for (std::size_t i = 0; i < archive::NameLength; ++i) {
+    if (field[i] == 0)
+      return i;
+    if (field[i] < 33 || field[i] > 126)
+      return archive::kNotPlain;
+  }
+  return archive::NameLength;
+}
+
+// Every byte value in every position of a full field, and again of a field that ends
+// early, so that each of the three words, a borrow into the byte after a low one, and a
+// stray byte past the end are all met. A plain field must read as its own bytes.
+TEST(PlainNameTest, AgreesWithAByteByByteScanAndWithTheNameText) {
+  for (const std::string base : {"abcdefghijklmnopqrstuvwx", "readme!~.txt"}) {
+    for (std::size_t at = 0; at < archive::NameLength; ++at) {
+      for (int value = 0; value < 256; ++value) {
+        unsigned char field[archive::NameLength] = {};
+        std::memcpy(field, base.data(), base.size());
+        field[at] = static_cast<unsigned char>(value);
+        const std::size_t plain = archive::PlainNameLength(field);
+        ASSERT_EQ(plain, PlainLengthByteByByte(field))
+            << "byte " << value << " at " << at << " of " << base;
+        if (plain != archive::kNotPlain) {
+          char asChars[archive::NameLength];
+          std::memcpy(asChars, field, sizeof field);
+          ASSERT_EQ(archive::EntryNameText(asChars),
+                    std::string(reinterpret_cast<const char*>(field), plain));
+        }
+      }
+    }
+  }
+}
+
 struct TNamePair {
   std::string requested;
   std::string entry;

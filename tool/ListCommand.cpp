@@ -49,17 +49,33 @@ void PutRightAligned(char* field, std::uint32_t value) {
   }
 }
 
-// First sector and length in sectors, each right-aligned in 10 characters, then the name
-// as a line shows it and `lineEnd`, at `line`; returns where the line ends.
-char* PutListLine(char* line, const archive::TArchiveEntry& entry, std::string& scratch,
+// A stored name as a line shows it, at `to`, which has room for a whole name field at the
+// least; returns its end. A plain name is its own text on every platform and holds no
+// control byte: its whole field is copied, and the line goes on where the name ends.
+char* PutShownName(char* to, const unsigned char* record, std::string& scratch) {
+  const unsigned char* field = record + archive::NameOffset;
+  const std::size_t plain = archive::PlainNameLength(field);
+  if (plain != archive::kNotPlain) {
+    std::memcpy(to, field, archive::NameLength);
+    return to + plain;
+  }
+  archive::TArchiveEntry entry;
+  archive::DecodeRecord(record, entry);
+  const std::string_view name = EntryText(entry, scratch);
+  return CopyShown(to, name.data(), name.size());
+}
+
+// First sector and length in sectors of the record at `record`, each right-aligned in 10
+// characters, then the name as a line shows it and `lineEnd`, at `line`; returns where the
+// line ends.
+char* PutListLine(char* line, const unsigned char* record, std::string& scratch,
                   std::string_view lineEnd) {
-  PutRightAligned(line, entry.Offset);
-  PutRightAligned(line + 11, entry.Size);
+  PutRightAligned(line, archive::LoadLittleEndian32(record));
+  PutRightAligned(line + 11, archive::LoadLittleEndian32(record + 4));
   line[10] = ' ';
   line[21] = ' ';
   line[22] = ' ';
-  const std::string_view name = EntryText(entry, scratch);
-  char* end = CopyShown(line + 23, name.data(), name.size());
+  char* end = PutShownName(line + 23, record, scratch);
   std::memcpy(end, lineEnd.data(), lineEnd.size());
   return end + lineEnd.size();
 }
@@ -98,13 +114,13 @@ class TStoredNamesOutput {
   std::string pending_;
 };
 
-// Each name that `wanted` lets through on standard output (see above).
+// The name of each entry whose index `wanted` lets through on standard output (see above).
 template <typename TWanted>
 void ListNamesOnly(TCommandContext& context, const TWanted& wanted) {
   if (context.Options.Has(TOption::Null)) {
     TStoredNamesOutput out(context.System);
     context.Archive.Table().ForEachEntry([&](const archive::TArchiveEntry& entry) {
-      if (wanted(entry))
+      if (wanted(entry.Index))
         out.Write(archive::EntryNameView(entry.Name));
     });
     out.Flush();
@@ -114,13 +130,16 @@ void ListNamesOnly(TCommandContext& context, const TWanted& wanted) {
   TLineBlock lines(standardOutput, 3 * archive::NameLength + 2);
   std::string scratch;
   const std::string_view lineEnd = os::LineEnd();
-  context.Archive.Table().ForEachEntry([&](const archive::TArchiveEntry& entry) {
-    if (!wanted(entry))
-      return;
-    const std::string_view name = EntryText(entry, scratch);
-    char* end = CopyShown(lines.Next(), name.data(), name.size());
-    std::memcpy(end, lineEnd.data(), lineEnd.size());
-    lines.Done(end + lineEnd.size());
+  context.Archive.Table().ForEachRecordBatch([&](const unsigned char* records, std::int32_t first,
+                                                 std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (!wanted(first + i))
+        continue;
+      char* end = PutShownName(
+          lines.Next(), records + static_cast<std::size_t>(i) * archive::DirRecordSize, scratch);
+      std::memcpy(end, lineEnd.data(), lineEnd.size());
+      lines.Done(end + lineEnd.size());
+    }
   });
   lines.Flush();
   standardOutput.Flush();
@@ -151,8 +170,8 @@ void RunListCommand(TCommandContext& context) {
     }
   }
   if (context.Options.Has(TOption::Names)) {
-    ListNamesOnly(context, [&](const archive::TArchiveEntry& entry) {
-      return all || listed[static_cast<std::size_t>(entry.Index)];
+    ListNamesOnly(context, [&](std::int32_t index) {
+      return all || listed[static_cast<std::size_t>(index)];
     });
     ReportNotFound(context, notFound);
     return;
@@ -165,12 +184,16 @@ void RunListCommand(TCommandContext& context) {
   archive::TSectorCoverage coverage(imgSectors);
   std::string scratch;
   const std::string_view lineEnd = os::LineEnd();
-  archive.Table().ForEachEntry([&](const archive::TArchiveEntry& entry) {
-    coverage.Add(entry.Offset, entry.Size);
-    if (!all && !listed[static_cast<std::size_t>(entry.Index)])
-      return;
-    lines.Done(PutListLine(lines.Next(), entry, scratch, lineEnd));
-    ++shown;
+  archive.Table().ForEachRecordBatch([&](const unsigned char* records, std::int32_t first,
+                                         std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      const unsigned char* record = records + static_cast<std::size_t>(i) * archive::DirRecordSize;
+      coverage.Add(archive::LoadLittleEndian32(record), archive::LoadLittleEndian32(record + 4));
+      if (!all && !listed[static_cast<std::size_t>(first + i)])
+        continue;
+      lines.Done(PutListLine(lines.Next(), record, scratch, lineEnd));
+      ++shown;
+    }
   });
   lines.Flush();
   ReportNotFound(context, notFound);
