@@ -9,9 +9,11 @@ namespace archive {
 
 namespace {
 
-// Writes the sectors of `runs`, in order and with no gap, to `target` at its position.
+// Writes the sectors of `runs`, in order and with no gap, to `target` at its position, and
+// tells `progress` of each run and the `runEntries` that lie in it.
 void CopyRuns(os::TFileStream& source, const std::vector<TSectorRun>& runs, std::int64_t imgLength,
-              os::TFileStream& target) {
+              os::TFileStream& target, const std::vector<std::int64_t>& runEntries,
+              TRebuildProgress& progress) {
   // Small runs are gathered through one window of the old file into one buffer of the new
   // one, a window and a buffer a call instead of a call per run: a table of a million
   // one-sector entries has hundreds of thousands of runs. A run as large as the window
@@ -25,8 +27,10 @@ void CopyRuns(os::TFileStream& source, const std::vector<TSectorRun>& runs, std:
     target.WriteBuffer(gathered.data(), gathered.size());
     gathered.clear();
   };
-  for (const TSectorRun& run : runs) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const TSectorRun& run = runs[i];
     const std::int64_t from = run.Start * SectorSize, length = (run.End - run.Start) * SectorSize;
+    progress.Advance(runEntries[i], length);
     if (length >= kWindow) {
       flush();
       source.Seek(from);
@@ -49,7 +53,7 @@ void CopyRuns(os::TFileStream& source, const std::vector<TSectorRun>& runs, std:
 
 }  // namespace
 
-TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table) {
+TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table, TRebuildProgress& progress) {
   TRebuildOutcome outcome;
   os::TFileStream& img = pair.Img();
   const std::int64_t imgLength = img.Size();
@@ -84,9 +88,13 @@ TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table) {
   if (packed)
     return outcome;
 
+  // How many entries lie in each run, and how many in none, for the progress line.
+  std::vector<std::int64_t> runEntries(runs.size());
+  std::int64_t empty = 0;
   for (TDirRecord& e : records) {
     if (e.Size == 0) {
       e.Offset = 0;  // covers nothing: any place is as good
+      ++empty;
       continue;
     }
     const std::size_t run =
@@ -97,10 +105,15 @@ TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table) {
                                  runs.begin()) -
         1;
     e.Offset = static_cast<std::uint32_t>(newStarts[run] + (e.Offset - runs[run].Start));
+    ++runEntries[run];
   }
 
   pair.CommitRebuild(
-      [&](os::TFileStream& target) { CopyRuns(img, runs, imgLength, target); },
+      [&](os::TFileStream& target) {
+        progress.Begin(static_cast<std::int64_t>(records.size()), referenced * SectorSize);
+        progress.Advance(empty, 0);
+        CopyRuns(img, runs, imgLength, target, runEntries, progress);
+      },
       [&](os::TFileStream& target) { TArchiveTable::WriteRecords(target, records); });
   // The new DIR file holds every entry, the appended ones too; a dry run's pair wrote none.
   if (!pair.Dry())

@@ -17,12 +17,25 @@ struct TRebuildOutcome {
   std::optional<TArchiveEntry> PastTheEnd;
 };
 
+// What a rebuild tells of its copy as it goes, for a caller that shows a long run moving.
+class TRebuildProgress {
+ public:
+  // The entries and bytes the copy has ahead of it.
+  virtual void Begin(std::int64_t entries, std::int64_t bytes) = 0;
+  // So many more entries and bytes are copied.
+  virtual void Advance(std::int64_t entries, std::int64_t bytes) = 0;
+
+ protected:
+  ~TRebuildProgress() = default;
+};
+
 // Rewrites the pair's IMG file to hold exactly the sectors that the table's entries cover,
 // packed in their order with no gap (shared sectors stay shared), and its DIR file with
 // the new Offsets; the table is then the new DIR file. An archive already packed is not
 // written; one with an entry past the end of its IMG file is refused. Both files are
 // written whole beside the pair and swapped in after a durable commit mark, so a cut
-// leaves the old pair or the new one; on failure the pair is as it was.
-TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table);
+// leaves the old pair or the new one; on failure the pair is as it was. `progress` hears of
+// the copy, where there is one.
+TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table, TRebuildProgress& progress);
 
 }  // namespace archive

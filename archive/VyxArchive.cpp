@@ -135,8 +135,8 @@ void TVYX3Archive::AddEntryFrom(const std::string& name, const TReader& read) {
   table_.Append(record);
 }
 
-TRebuildOutcome TVYX3Archive::Rebuild() {
-  TRebuildOutcome outcome = RebuildPair(pair_, table_);
+TRebuildOutcome TVYX3Archive::Rebuild(TRebuildProgress& progress) {
+  TRebuildOutcome outcome = RebuildPair(pair_, table_, progress);
   if (!outcome.PastTheEnd)
     pair_.DropUndo();
   return outcome;

@@ -86,7 +86,7 @@ class TVYX3Archive {
   // Packs the IMG file (RebuildPair): afterwards it holds exactly the sectors that entries
   // cover, and the table is the new DIR file.
   // A rebuild leaves nothing to undo.
-  TRebuildOutcome Rebuild();
+  TRebuildOutcome Rebuild(TRebuildProgress& progress);
   // Makes the pair what it was before the last commit of a table (TArchivePair::Undo);
   // the archive may then only be destroyed.
   TArchivePair::TUndoOutcome Undo() { return pair_.Undo(); }

@@ -67,18 +67,25 @@ std::string Extracted(int k) {
 
 class ProgressRunTest : public ProgressTest {
  protected:
-  // Eight entries of one sector each.
-  void MakeEntries() {
+  // Eight entries of one sector each, each a sector apart when `spread`, which leaves a
+  // rebuild eight runs to copy.
+  void MakeEntries(bool spread = false) {
+    const std::uint32_t step = spread ? 2 : 1;
     std::string dir;
     for (int k = 0; k < kEntries; ++k)
-      dir += test::Record(static_cast<std::uint32_t>(k), 1, EntryName(k));
-    MakePair(test::Pattern(kEntries * 2048, 5), dir);
+      dir += test::Record(static_cast<std::uint32_t>(k) * step, 1, EntryName(k));
+    MakePair(test::Pattern(kEntries * step * 2048, 5), dir);
   }
-  // Extracts every entry through standard output as the program writes it.
-  int ExtractAll(TWatchedSystem& system) {
+  // Runs the program with these arguments after the IMG path, its standard output as the
+  // program writes it.
+  int Run(TWatchedSystem& system, const std::vector<std::string>& arguments) {
     os::TConsoleOutput out(system);
-    return tool::RunProgram(system, {ImgPath(), "/x", dir_ / "out", "*"}, out, "Kestovar");
+    std::vector<std::string> argv = {ImgPath()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return tool::RunProgram(system, argv, out, "Kestovar");
   }
+  // Extracts every entry.
+  int ExtractAll(TWatchedSystem& system) { return Run(system, {"/x", dir_ / "out", "*"}); }
   std::vector<std::string> ExtractedRun() const {
     std::vector<std::string> lines = {"SUCCESS: Extract Mode Selected"};
     for (int k = 0; k < kEntries; ++k)
@@ -87,40 +94,67 @@ class ProgressRunTest : public ProgressTest {
   }
 };
 
+// Each command that goes through the entries' data: extraction, comparison and the
+// rebuild's copy.
 TEST_F(ProgressRunTest, ProgressLineComesAfterASecondOnATerminalAndIsClearedAgain) {
-  MakeEntries();
+  struct TRun {
+    const char* label;
+    bool spread;
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+  };
+  std::vector<std::string> same = {"SUCCESS: Compare Mode Selected"};
+  for (int k = 0; k < kEntries; ++k)
+    same.push_back("SUCCESS: Same In Folder: " + EntryName(k));
+  const std::vector<TRun> runs = {
+      {"extract", false, {"/x", dir_ / "out", "*"}, ExtractedRun()},
+      {"compare", false, {"/c", dir_ / "out"}, test::OpenedRun(same)},
+      {"rebuild",
+       true,
+       {"/r"},
+       test::OpenedRun(
+           {"SUCCESS: Rebuild Mode Selected", "SUCCESS: Archive Rebuilt: 8 Sectors Freed"})},
+  };
   struct TCase {
     const char* label;
     bool terminal;
     std::int64_t step;  // the clock's move at each reading
     bool shown;
   };
-  // Some forty readings of the clock in a run: at 300 ms each it works for seconds, at
-  // 1 ms each for well under one.
+  // Some twenty to forty readings of the clock in a run: at 300 ms each it works for
+  // seconds, at 1 ms each for well under one.
   const std::vector<TCase> cases = {
       {"long run on a terminal", true, 300, true},
       {"short run on a terminal", true, 1, false},
       {"long run into a log", false, 300, false},
   };
   const std::string last = tool::ProgressText(kEntries, kEntries, kEntries * 2048, kEntries * 2048);
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    TWatchedSystem system(system_, c.terminal, c.step);
-    const std::size_t stdoutBefore = system_.Stdout().size();
-    const std::size_t stderrBefore = system_.Stderr().size();
-    EXPECT_EQ(ExtractAll(system), 0);
-    EXPECT_EQ(test::Lines(system_.Stdout().substr(stdoutBefore)), ExtractedRun());
-    const std::string progress = system_.Stderr().substr(stderrBefore);
-    EXPECT_EQ(system.linesOverProgress, 0);
-    if (!c.shown) {
-      EXPECT_EQ(progress, "");
-      continue;
+  for (const TRun& run : runs) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(run.label) + ", " + c.label);
+      MakeEntries(run.spread);
+      if (run.label == std::string("compare")) {
+        TWatchedSystem quiet(system_, false, 0);
+        ASSERT_EQ(ExtractAll(quiet), 0);
+      }
+      TWatchedSystem system(system_, c.terminal, c.step);
+      const std::size_t stdoutBefore = system_.Stdout().size();
+      const std::size_t stderrBefore = system_.Stderr().size();
+      EXPECT_EQ(Run(system, run.arguments), 0);
+      EXPECT_EQ(test::Lines(system_.Stdout().substr(stdoutBefore)), run.lines);
+      const std::string progress = system_.Stderr().substr(stderrBefore);
+      EXPECT_EQ(system.linesOverProgress, 0);
+      std::filesystem::remove_all(dir_.Path() / "out");
+      if (!c.shown) {
+        EXPECT_EQ(progress, "");
+        continue;
+      }
+      EXPECT_NE(progress.find("\r" + last), std::string::npos) << progress;
+      // Blanks over the line, and back to its start: nothing of it stays.
+      const std::string cleared = "\r" + std::string(last.size(), ' ') + "\r";
+      ASSERT_GE(progress.size(), cleared.size());
+      EXPECT_EQ(progress.substr(progress.size() - cleared.size()), cleared) << progress;
     }
-    EXPECT_NE(progress.find("\r" + last), std::string::npos) << progress;
-    // Blanks over the line, and back to its start: nothing of it stays.
-    const std::string cleared = "\r" + std::string(last.size(), ' ') + "\r";
-    ASSERT_GE(progress.size(), cleared.size());
-    EXPECT_EQ(progress.substr(progress.size() - cleared.size()), cleared) << progress;
   }
 }
 

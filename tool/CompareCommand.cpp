@@ -36,6 +36,13 @@ class TComparison {
   // Compares `entry` with the file `fileName` in the folder and reports it as `shown`.
   void operator()(const archive::TArchiveEntry& entry, const std::string& fileName,
                   const std::string& shown) {
+    Compare(entry, fileName, shown);
+    context_.Out.Advance(1, archive::SectorsToBytes(entry.Size));
+  }
+
+ private:
+  void Compare(const archive::TArchiveEntry& entry, const std::string& fileName,
+               const std::string& shown) {
     const std::string path = directory_ + fileName;
     if (!context_.System.IsFile(path)) {
       context_.Out.WriteLine("ERROR: Not Found In Folder: " + shown);
@@ -54,7 +61,6 @@ class TComparison {
       context_.Out.WriteLine("SUCCESS: Same In Folder: " + shown);
   }
 
- private:
   // How `file` differs from what `entry` holds, or nothing when it is the same.
   std::optional<std::string> Difference(const archive::TArchiveEntry& entry,
                                         os::TFileStream& file) {

@@ -239,27 +239,6 @@ class TExtraction {
   std::string buffer_;
 };
 
-// What the run has ahead of it: the entries each request extracts, and their bytes.
-void BeginProgress(TCommandContext& context, const std::vector<TRequest>& requested,
-                   const std::vector<std::vector<archive::TArchiveEntry>>& found) {
-  std::int64_t entries = 0;
-  std::int64_t bytes = 0;
-  const auto count = [&](const archive::TArchiveEntry& entry) {
-    ++entries;
-    bytes += archive::SectorsToBytes(entry.Size);
-  };
-  for (std::size_t i = 0; i < requested.size(); ++i) {
-    if (found[i].empty())
-      continue;
-    if (!requested[i].Pattern)
-      count(found[i].back());
-    else
-      for (std::size_t k : LastOfEachName(found[i]))
-        count(found[i][k]);
-  }
-  context.Out.BeginProgress(entries, bytes);
-}
-
 // A pattern extracts every name it matches, once per name (names that fold alike are one),
 // into a file bearing the name text of the entry written: the last of that name, as for a
 // typed name. The archive chose these names, so one that could land anywhere but in the
@@ -317,7 +296,7 @@ void RunExtractCommand(TCommandContext& context) {
   const std::vector<TRequest>& requested = requests.Items;
   const std::vector<std::vector<archive::TArchiveEntry>> found =
       FindRequested(context.Archive, requested);
-  BeginProgress(context, requested, found);
+  BeginTargetsProgress(context, requested, found);
   for (std::size_t i = 0; i < requested.size(); ++i) {
     const std::string name(requested[i].Shown);
     if (!requested[i].Exact) {

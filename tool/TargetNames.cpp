@@ -41,9 +41,11 @@ class TTargets {
   // A pattern leads to every name it matches, once per name, into a file bearing the name
   // text of the entry: the last of that name, as for a typed name. The archive chose these
   // names, so one that could land anywhere but in the target folder is refused.
-  void Matches(const std::vector<archive::TArchiveEntry>& matches) {
+  // `chosen`: LastOfEachName(matches).
+  void Matches(const std::vector<archive::TArchiveEntry>& matches,
+               const std::vector<std::size_t>& chosen) {
     std::string scratch;
-    for (std::size_t k : LastOfEachName(matches)) {
+    for (std::size_t k : chosen) {
       const archive::TArchiveEntry& entry = matches[k];
       // The name as a file name and for the report is its text: on Windows the code page's
       // characters, so that a second byte of a double-byte character is never taken for
@@ -65,6 +67,7 @@ class TTargets {
     const std::vector<TRequest>& requested = requests.Items;
     const std::vector<std::vector<archive::TArchiveEntry>> found =
         FindRequested(context_.Archive, requested);
+    BeginTargetsProgress(context_, requested, found);
     for (std::size_t i = 0; i < requested.size(); ++i) {
       const std::string name(requested[i].Shown);
       if (!requested[i].Exact) {
@@ -75,7 +78,7 @@ class TTargets {
         if (found[i].empty())
           context_.Out.WriteLine("ERROR: Not Found In Archive: " + name);
         else
-          Matches(found[i]);
+          Matches(found[i], LastOfEachName(found[i]));
         continue;
       }
       // The file is the name's trimmed file-name part inside the target folder, and nothing
@@ -171,7 +174,32 @@ void ForEachTarget(TCommandContext& context, const std::string& refusedLine,
   every.reserve(static_cast<std::size_t>(context.Archive.Table().EntryCount()));
   context.Archive.Table().ForEachEntry(
       [&](const archive::TArchiveEntry& entry) { every.push_back(entry); });
-  targets.Matches(every);
+  const std::vector<std::size_t> chosen = LastOfEachName(every);
+  std::int64_t bytes = 0;
+  for (std::size_t k : chosen)
+    bytes += archive::SectorsToBytes(every[k].Size);
+  context.Out.BeginProgress(static_cast<std::int64_t>(chosen.size()), bytes);
+  targets.Matches(every, chosen);
+}
+
+void BeginTargetsProgress(TCommandContext& context, const std::vector<TRequest>& requested,
+                          const std::vector<std::vector<archive::TArchiveEntry>>& found) {
+  std::int64_t entries = 0;
+  std::int64_t bytes = 0;
+  const auto count = [&](const archive::TArchiveEntry& entry) {
+    ++entries;
+    bytes += archive::SectorsToBytes(entry.Size);
+  };
+  for (std::size_t i = 0; i < requested.size(); ++i) {
+    if (found[i].empty())
+      continue;
+    if (!requested[i].Pattern)
+      count(found[i].back());
+    else
+      for (std::size_t k : LastOfEachName(found[i]))
+        count(found[i][k]);
+  }
+  context.Out.BeginProgress(entries, bytes);
 }
 
 }  // namespace tool

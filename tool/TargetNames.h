@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Requests.h"
 
 namespace tool {
 
@@ -43,5 +44,11 @@ bool IsPairFolder(os::TSystem& system, const std::string& directory, const std::
 // The positions in `matches` (in table order) of the last entry of each name (names that
 // fold alike are one), in the order in which each name first appears.
 std::vector<std::size_t> LastOfEachName(const std::vector<archive::TArchiveEntry>& matches);
+
+// Tells the progress line what a run that goes through targets has ahead of it: for each
+// request that found entries, the last of a typed name or the last of each name a pattern
+// matched, and their bytes.
+void BeginTargetsProgress(TCommandContext& context, const std::vector<TRequest>& requested,
+                          const std::vector<std::vector<archive::TArchiveEntry>>& found);
 
 }  // namespace tool
