@@ -121,10 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<tool::TRequest>& requests = asked.Items;
   Check(requests.size() == 1 && requests[0].Exact);
   Check(requests[0].Pattern == archive::IsNamePattern(path));
-  // Under --literal the same argument is never a pattern, and names its file-name part.
+  // Under --literal the same argument is never a pattern, and asks for itself whole.
   const tool::TRequests literal = tool::RequestedNames(arguments, 0, true);
   Check(literal.Items.size() == 1 && !literal.Items[0].Pattern &&
-        literal.Items[0].Shown == std::string_view(part));
+        literal.Items[0].Shown == std::string_view(path));
   Check(requests[0].Shown ==
         (requests[0].Pattern ? std::string_view(path) : std::string_view(part)));
   // POSIX names are the bytes typed.

@@ -1,9 +1,10 @@
 // --names prints what a script reads back: only the names, one a line (or, with --null,
 // each name's bytes ended by a NUL), and fed back as an @list they find the same entries.
 // The archive holds the names that break the easy ways: blanks, `*` and `?` beside names a
-// pattern would also match, a control byte, and a byte the code page may have no
-// character for.
+// pattern would also match, a control byte, a folder separator beside the name of its
+// file-name part, and a byte the code page may have no character for.
 #include <algorithm>
+#include <filesystem>
 
 #include "EndToEnd.h"
 
@@ -34,10 +35,11 @@ class NamesReadBackTest : public EndToEndTest {
   static bool OddNameShown() { return !os::DoubleByteCodePage(); }
 
   // Every entry's name once, in table order; `star*.bin`'s and `ctl\x01.bin`'s neighbours
-  // are what a pattern or a `?` shown for the control byte would match too.
-  const std::vector<std::string> kNames = {"plain.bin",   "with blank.bin", "star*.bin",
-                                           "starX.bin",   "q?mark.bin",     "qXmark.bin",
-                                           "ctl\x01.bin", "ctlX.bin",       "hi\x98.bin"};
+  // are what a pattern or a `?` shown for the control byte would match too, and
+  // `sub/sep.bin`'s what a typed name's file-name part would find.
+  const std::vector<std::string> kNames = {
+      "plain.bin",   "with blank.bin", "star*.bin",   "starX.bin", "q?mark.bin", "qXmark.bin",
+      "ctl\x01.bin", "ctlX.bin",       "sub/sep.bin", "sep.bin",   "hi\x98.bin"};
 };
 
 TEST_F(NamesReadBackTest, OnlyNamesGoToStandardOutputAndErrorsToStandardError) {
@@ -119,17 +121,32 @@ TEST_F(NamesReadBackTest, OutputFedBackAsAListFindsTheSameEntries) {
   test::WriteFile(dir_ / "mod.lst", NullList({"star*.bin", "q?mark.bin", "ctl\x01.bin"}));
   const os::TChildResult removed = Run({"--null", "--literal", "pack.img", "/d", "@mod.lst"});
   EXPECT_EQ(removed.ExitCode, 0) << removed.Stdout;
+  // Extracted under --literal, that name asks for its own entry, not for `sep.bin`; it
+  // leaves no plain file name in the target folder, so nothing is written, as a pattern
+  // that matches it writes nothing either.
+  const os::TChildResult extracted =
+      Run({"--literal", "pack.img", "/x", dir_ / "out", "sub/sep.bin"});
+  EXPECT_EQ(extracted.ExitCode, 2);
+  EXPECT_NE(extracted.Stdout.find("ERROR: Cannot Extract File: sub/sep.bin"), std::string::npos)
+      << extracted.Stdout;
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "out"));
+
+  // A line of the list names its entry whole under --literal, folder part and all.
+  test::WriteFile(dir_ / "sep.lst", "sub/sep.bin\n");
+  const os::TChildResult separated = Run({"--literal", "pack.img", "/d", "@sep.lst"});
+  EXPECT_EQ(separated.ExitCode, 0) << separated.Stdout;
   const os::TChildResult left = Run({"--names", "--null", "pack.img", "/l"});
-  EXPECT_TRUE(test::SameBytes(left.Stdout, NullList({"plain.bin", "with blank.bin", "starX.bin",
-                                                     "qXmark.bin", "ctlX.bin", "hi\x98.bin"})));
+  EXPECT_TRUE(
+      test::SameBytes(left.Stdout, NullList({"plain.bin", "with blank.bin", "starX.bin",
+                                             "qXmark.bin", "ctlX.bin", "sep.bin", "hi\x98.bin"})));
 
   // And an entry that no typed name can reach gets a name that one can.
   test::WriteFile(dir_ / "rename.lst", NullList({"hi\x98.bin", "hi.bin"}));
   const os::TChildResult renamed = Run({"--null", "pack.img", "/m", "@rename.lst"});
   EXPECT_EQ(renamed.ExitCode, 0) << renamed.Stdout;
-  EXPECT_TRUE(test::SameBytes(
-      Run({"--names", "--null", "pack.img", "/l"}).Stdout,
-      NullList({"plain.bin", "with blank.bin", "starX.bin", "qXmark.bin", "ctlX.bin", "hi.bin"})));
+  EXPECT_TRUE(test::SameBytes(Run({"--names", "--null", "pack.img", "/l"}).Stdout,
+                              NullList({"plain.bin", "with blank.bin", "starX.bin", "qXmark.bin",
+                                        "ctlX.bin", "sep.bin", "hi.bin"})));
 }
 
 }  // namespace

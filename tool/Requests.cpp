@@ -33,7 +33,9 @@ TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_
     }
     request.Pattern = !literal && archive::IsNamePattern(text);
     request.Shown = std::string_view(text);
-    if (!request.Pattern)
+    // A typed name stands for the file it names; under --literal it is the name itself,
+    // as --names printed it, folder part and all.
+    if (!request.Pattern && !literal)
       request.Shown.remove_prefix(FileNamePartStart(text));
     // `*.*` on Windows means every name, as the command prompt reads it.
     const std::string_view asked =

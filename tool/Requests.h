@@ -15,7 +15,8 @@ namespace tool {
 struct TRequest {
   // As typed, for the report: a typed name's file-name part (`sub/file.txt` asks for
   // file.txt), a pattern whole, so that its folder part is part of what it matches; a
-  // stored name (os::TArgument::Stored) whole too, as the text its bytes stand for.
+  // stored name (os::TArgument::Stored) and a name under --literal whole too, the first as
+  // the text its bytes stand for.
   std::string_view Shown;
   // The same as a stored name is spelled (the ANSI code page on Windows), for the lookup.
   std::string_view Name;
@@ -32,8 +33,9 @@ struct TRequests {
 };
 
 // The requests of the arguments from `first` on, as views into the arguments. Under
-// `literal` (--literal) no argument is a pattern: `*` and `?` are characters of a name,
-// as archives made by other programs may hold them.
+// `literal` (--literal) no argument is a pattern and each is a name whole: `*`, `?` and
+// folder separators are characters of a name, as archives made by other programs may
+// hold them and as --names prints them.
 TRequests RequestedNames(const std::vector<os::TArgument>& arguments, std::size_t first,
                          bool literal);
 
