@@ -12,7 +12,7 @@ namespace {
 // Writes the sectors of `runs`, in order and with no gap, to `target` at its position, and
 // tells `progress` of each run and the `runEntries` that lie in it.
 void CopyRuns(os::TFileStream& source, const std::vector<TSectorRun>& runs, std::int64_t imgLength,
-              os::TFileStream& target, const std::vector<std::int64_t>& runEntries,
+              os::TFileStream& target, const std::vector<std::int32_t>& runEntries,
               TRebuildProgress& progress) {
   // Small runs are gathered through one window of the old file into one buffer of the new
   // one, a window and a buffer a call instead of a call per run: a table of a million
@@ -89,7 +89,7 @@ TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table, TRebuildPr
     return outcome;
 
   // How many entries lie in each run, and how many in none, for the progress line.
-  std::vector<std::int64_t> runEntries(runs.size());
+  std::vector<std::int32_t> runEntries(runs.size());
   std::int64_t empty = 0;
   for (TDirRecord& e : records) {
     if (e.Size == 0) {
