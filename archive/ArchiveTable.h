@@ -53,8 +53,9 @@ class TArchiveTable {
   void ForEachEntry(Visit&& visit) const;
   // Calls visit(records, first, count) for the table's records in order, `count` of them
   // at a time from record `first` on, as the DIR file holds them: renamed names in place,
-  // appended entries encoded, marks left out. For a reader that goes through every entry
-  // and needs no more of it than its bytes. EReadError as ForEachEntry.
+  // appended entries encoded, marked ones among the rest (a mark is no part of the bytes).
+  // For a reader that goes through every entry and needs no more of it than its bytes.
+  // EReadError as ForEachEntry.
   template <typename Visit>
   void ForEachRecordBatch(Visit&& visit) const;
 

@@ -35,7 +35,7 @@ class TRebuildProgress {
 // written; one with an entry past the end of its IMG file is refused. Both files are
 // written whole beside the pair and swapped in after a durable commit mark, so a cut
 // leaves the old pair or the new one; on failure the pair is as it was. `progress` hears of
-// the copy, where there is one.
+// the copy as it goes; an archive already packed has none.
 TRebuildOutcome RebuildPair(TArchivePair& pair, TArchiveTable& table, TRebuildProgress& progress);
 
 }  // namespace archive
