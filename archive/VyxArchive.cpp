@@ -105,8 +105,9 @@ void TVYX3Archive::AddEntry(const std::string& name, os::TFileStream& source) {
 }
 
 void TVYX3Archive::AddEntryFrom(const std::string& name, const TReader& read) {
-  os::TFileStream& img = pair_.Img();
-  const std::int64_t oldImgLength = img.Size();
+  // A dry create has no IMG file at all.
+  const bool dry = pair_.Dry();
+  const std::int64_t oldImgLength = dry ? dryImgLength_ : pair_.Img().Size();
   const std::int64_t offset = SectorsFor(oldImgLength);
   // Whether the entry fits is known only at the end; the table's room is asked for first,
   // so that nothing is read for an entry that could never be stored.
@@ -119,15 +120,20 @@ void TVYX3Archive::AddEntryFrom(const std::string& name, const TReader& read) {
     while (const std::size_t got = read(buffer.data(), buffer.size())) {
       if (SectorsFor(length + static_cast<std::int64_t>(got)) > kMaxSectorCount)
         RaiseTooLarge(name);
-      img.Seek(offset * SectorSize + length);
-      img.WriteBuffer(buffer.data(), got);
+      if (!dry) {
+        os::TFileStream& img = pair_.Img();
+        img.Seek(offset * SectorSize + length);
+        img.WriteBuffer(buffer.data(), got);
+      }
       length += static_cast<std::int64_t>(got);
     }
     // The last sector's padding reads as zeros, as after AddEntry.
     const std::int64_t sectors = SectorsFor(length);
-    if (sectors > 0)
-      img.SetSize((offset + sectors) * SectorSize);
     record = NewRecord(name, offset, sectors);
+    if (dry)
+      dryImgLength_ = (offset + sectors) * SectorSize;
+    else if (sectors > 0)
+      pair_.Img().SetSize((offset + sectors) * SectorSize);
   } catch (...) {
     pair_.CutImgBackTo(oldImgLength);
     throw;

@@ -69,7 +69,9 @@ class TVYX3Archive {
   void AddEntry(const std::string& name, os::TFileStream& source);
   // AddEntry for a source of unknown length, such as standard input: `read` fills up to
   // `count` bytes of the buffer it is given and returns how many, 0 at the end (or raises).
-  // The data goes to the IMG file a piece at a time, so no more than a piece is held.
+  // The data goes to the IMG file a piece at a time, so no more than a piece is held. A dry
+  // archive reads the source to its end all the same, for the place of the entries after
+  // it, and writes none of it.
   using TReader = std::function<std::size_t(char* buffer, std::size_t count)>;
   void AddEntryFrom(const std::string& name, const TReader& read);
   // Marks the entry for removal; nothing reaches the files until PurgeDeleted.

@@ -48,9 +48,11 @@ struct TRunResult {
   std::string Stderr;
 };
 
-TRunResult RunIn(os::TSystem& base, const std::vector<std::string>& arguments) {
+TRunResult RunIn(os::TSystem& base, const std::vector<std::string>& arguments,
+                 const std::string& input = "") {
   test::TFaultSystem system(base);
   system.CaptureStandardStreams();
+  system.FeedStandardInput(input);
   TMemoryOutput out;
   TRunResult result;
   result.Status = tool::RunProgram(system, arguments, out, "Kestovar");
@@ -83,6 +85,7 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
     // DIR file in the DIR file's place, the undo half done.
     std::vector<std::string> change = {};
     bool undoHalfDone = false;
+    std::string input = "";  // on standard input, for the file `-`
   };
   using TState = archive::TRebuildMark::TState;
   const std::string rebuiltImg = "pack.img.kestovar-rebuilt",
@@ -104,6 +107,25 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
       {"delete of an entry", {img, "/d", "c.bin"}, true},
       {"create", {At("new.img"), "/n", At("b.bin"), At("a.bin")}, true},
       {"create of a pair that is there", {img, "/n", At("b.bin")}, false},
+      // Standard input is read to its end, as the real run reads it, and none of it stored.
+      {"add of standard input, then a file",
+       {"--as=piped.bin", img, "/a", "-", At("b.bin")},
+       true,
+       {},
+       false,
+       std::nullopt,
+       {},
+       false,
+       test::Pattern(3 * test::TFaultSystem::kStdinPiece + 100, 3)},
+      {"create from standard input",
+       {"--as=piped.bin", At("new.img"), "/n", "-"},
+       true,
+       {},
+       false,
+       std::nullopt,
+       {},
+       false,
+       test::Pattern(5000, 4)},
       {"create in a folder that is not there", {At("nowhere/new.img"), "/n", At("b.bin")}, false},
       {"rename, a swap and a missing entry",
        {img, "/m", "a.bin", "tmp", "c.bin", "a.bin", "tmp", "c.bin", "gone.bin", "x.bin"},
@@ -176,7 +198,7 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
     if (c.held)
       holder = std::make_unique<archive::TVYX3Archive>(os::PlatformSystem(), img,
                                                        archive::TArchiveAccess::Write);
-    const TRunResult shown = RunIn(recording, dry);
+    const TRunResult shown = RunIn(recording, dry, c.input);
     EXPECT_TRUE(recording.Log().empty())
         << recording.Log().size() << " changes, the first to " << recording.Log().front().Name;
     holder.reset();  // where share modes exist, the pair can be read only once it is let go
@@ -185,7 +207,7 @@ TEST_F(DryRunTest, ChangesNothingAndPrintsWhatTheRealRunPrints) {
     if (c.held)
       holder = std::make_unique<archive::TVYX3Archive>(os::PlatformSystem(), img,
                                                        archive::TArchiveAccess::Write);
-    const TRunResult done = RunIn(os::PlatformSystem(), real);
+    const TRunResult done = RunIn(os::PlatformSystem(), real, c.input);
     holder.reset();
     EXPECT_EQ(shown.Stdout, done.Stdout);
     EXPECT_EQ(shown.Stderr, done.Stderr);

@@ -90,6 +90,16 @@ TEST_F(StandardStreamsTest, DotSlashDashIsAFolderNamedDash) {
   EXPECT_TRUE(test::SameBytes(test::ReadFile(dir_ / "-/first.bin"), First()));
 }
 
+// Only extraction writes to standard output: the folder `-` of a comparison is a folder of
+// that name, and its report stays on standard output.
+TEST_F(StandardStreamsTest, CompareFolderDashIsAFolderNamedDash) {
+  fs::create_directory(dir_ / "-");
+  test::WriteFile(dir_ / "-/first.bin", First());
+  ExpectRun(Run({"pack.img", "/c", "-", "first.bin", "second.bin"}),
+            OpenedRun({"SUCCESS: Compare Mode Selected", "SUCCESS: Same In Folder: first.bin",
+                       "ERROR: Not Found In Folder: second.bin"}));
+}
+
 // A reader that has gone, or a full device, ends the run as for report lines: quietly, or
 // with the failure report, and status 1 either way.
 TEST_F(StandardStreamsTest, StandardOutputThatFailsEndsTheRun) {

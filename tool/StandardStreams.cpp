@@ -23,7 +23,8 @@ bool ExtractsToStandardOutput(const std::vector<os::TArgument>& typed) {
   if (typed.size() < first + 2)
     return false;
   const TModeInfo* mode = ModeOf(typed[first + 1].Text);
-  return mode != nullptr && mode->Folder != 0 && first + mode->Folder < typed.size() &&
+  // Compare takes a folder too, but never writes to standard output: its `-` is a folder.
+  return mode != nullptr && mode->Id == TMode::Extract && first + mode->Folder < typed.size() &&
          IsStandardStream(typed[first + mode->Folder]);
 }
 
