@@ -169,6 +169,10 @@ TEST_F(ProgressRunTest, ReportLinesOnAPipeGoOutWhileTheRunGoesOn) {
     const std::size_t stdoutBefore = system_.Stdout().size();
     EXPECT_EQ(ExtractAll(system), 0);
     ASSERT_EQ(system.stdoutAtEntry.size(), static_cast<std::size_t>(kEntries));
+    // The lines before the command's work are out before its first step, however long
+    // that step may take.
+    EXPECT_NE(system.stdoutAtEntry[0].substr(stdoutBefore).find("SUCCESS: Extract Mode Selected"),
+              std::string::npos);
     int held = 0;  // entries begun while the line of the one before was still held back
     for (int k = 1; k < kEntries; ++k) {
       const std::string seen =

@@ -170,6 +170,9 @@ void RunOnArchive(os::TSystem& system, const std::vector<os::TArgument>& argumen
     TCommandContext context{
         system,           *archive, *mode,     options,      lists ? expanded : arguments,
         arguments.size(), out,      showUsage, standardInput};
+    // What the run has said so far goes out before the command's work, which may be one
+    // long step (a large file, standard input): a reader of a pipe sees the run begin.
+    out.Flush();
     mode->Run(context);
   }
   archive.reset();
