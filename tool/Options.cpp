@@ -78,8 +78,11 @@ TOptionParse ParseOptions(const std::vector<os::TArgument>& arguments) {
     }
     const bool hasValue = equals != std::string::npos;
     const std::string value = hasValue ? text.substr(equals + 1) : std::string();
+    // A second value of the same option leaves the run's meaning in doubt: which name to
+    // store under, how long to wait.
+    const bool again = found->Value != TOptionValue::None && parse.Options.Has(found->Id);
     if ((found->Value == TOptionValue::None && hasValue) ||
-        (found->Value == TOptionValue::Required && value.empty())) {
+        (found->Value == TOptionValue::Required && value.empty()) || again) {
       parse.Refusal = "ERROR: Invalid Option Value: " + ShownText(text);
       return parse;
     }
