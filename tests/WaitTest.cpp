@@ -2,6 +2,7 @@
 // readers, whoever holds it (another run, or a script's lock on either file), and fails as
 // it always did once its limit is up. Every run is the built tool in a process of its own.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -164,6 +165,35 @@ TEST_F(WaitTest, WaitEndsAtItsLimitWithTheFailureOfARunThatDoesNotWait) {
   }
   held.reset();  // where share modes exist, the pair can be read only once it is let go
   EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == pair);
+}
+
+}  // namespace
+
+namespace {
+
+// An IMG path whose DIR path is the IMG file itself (its extension is already .dir, or the
+// DIR file is found under another letter case) can never be held for writing: the run holds
+// the one file already. Nobody else holds it, so --wait has nothing to wait for and the run
+// fails at once, as without --wait.
+TEST_F(WaitTest, PairThatIsOneFileIsNotWaitedFor) {
+  for (const char* name : {"pack.dir", "PACK.DIR"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir_ / "pack.img");
+    std::filesystem::remove(dir_ / "pack.dir");
+    std::filesystem::remove(dir_ / "PACK.DIR");
+    const std::string bytes = Record(0, 1, "a.bin");
+    test::WriteFile(dir_ / name, bytes);
+    const os::TChildResult atOnce = Run({name, "/d", "a.bin"});
+    EXPECT_EQ(atOnce.ExitCode, 2);
+    const auto start = Clock::now();
+    const os::TChildResult waited = Run({"--wait=10", name, "/d", "a.bin"});
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(waited.Stdout, atOnce.Stdout);
+    EXPECT_EQ(waited.Stderr, atOnce.Stderr);
+    EXPECT_EQ(waited.ExitCode, atOnce.ExitCode);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(test::ReadFile(dir_ / name), bytes);
+  }
 }
 
 }  // namespace
