@@ -95,15 +95,24 @@ TArchivePair::TArchivePair(os::TSystem& system, const std::string& imgPath, TArc
   // The IMG file first: it is the one whose lock a script takes to hold the archive.
   imgStream_ = std::make_unique<os::TFileStream>(system_, imgPath, ModeFor(access));
   const std::string derived = DirPathFor(imgPath);
+  const std::string dirPath = create ? derived : LocateDirFile(system_, derived);
   try {
-    dirStream_ = std::make_unique<os::TFileStream>(
-        system_, create ? derived : LocateDirFile(system_, derived), ModeFor(access));
-  } catch (const os::Exception&) {
+    dirStream_ = std::make_unique<os::TFileStream>(system_, dirPath, ModeFor(access));
+  } catch (const os::Exception& failure) {
     // A failed create leaves nothing behind: the IMG file it made goes again.
     if (create) {
       imgStream_.reset();
       system_.Remove(imgPath);
+      throw;
     }
+    // A DIR path that leads to the IMG file itself (an IMG path that ends in .dir) is held
+    // by this very run: no other run holds it, so nothing a wait could outlast.
+    const os::TStatus& cause = failure.Cause();
+    os::TTargetFacts facts;
+    if (cause.Kind() == os::TErrorKind::InUse && system_.InspectTarget(dirPath, facts).Ok() &&
+        facts.Exists && facts.Identity == imgStream_->Identity())
+      os::RaiseFailure(os::TStatus(cause.Operation(), cause.Path(), "Is the IMG file itself",
+                                   cause.Code(), os::TErrorKind::Invalid));
     throw;
   }
   // Files reached through links are replaced where they really lie, so the links stay.
