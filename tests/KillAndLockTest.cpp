@@ -223,7 +223,8 @@ TEST_F(KillTest, KilledAtRandomMomentsLosesNothing) {
 
 // While one run holds the pair, a second run on it is refused and changes nothing. The
 // first run is held in the middle of its output: it prints more than a pipe holds, and its
-// output is not read until the second run is over.
+// output is not read until the second run is over. Its add has committed by the time its
+// first added line is out; the lines before go out before the add begins.
 class LockTest : public EndToEndTest {};
 
 TEST_F(LockTest, SecondRunOnAHeldPairCannotOpenItAndChangesNothing) {
@@ -233,7 +234,7 @@ TEST_F(LockTest, SecondRunOnAHeldPairCannotOpenItAndChangesNothing) {
   for (int i = 0; i < 3000; ++i)
     first.push_back("missing/" + std::string(60, 'x') + std::to_string(i));
   os::TRunningChild holder(test::KestovarBinary(), first, dir_.Path().string(), true);
-  std::string held = holder.ReadStdoutUntil("SUCCESS: Add Mode Selected");
+  std::string held = holder.ReadStdoutUntil("SUCCESS: Added To Archive: b.bin");
   ASSERT_NE(held.find("SUCCESS: Archive Opened Successfully"), std::string::npos);
   const test::TPairBytes whileHeld = test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir");
 
