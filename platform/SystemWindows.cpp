@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Interrupts.h"
+#include "LocalText.h"
 #include "PathRules.h"
 #include "Process.h"
 #include "System.h"
@@ -501,20 +502,16 @@ class TWindowsSystem : public TSystem {
     HANDLE handle = StandardHandle(STD_ERROR_HANDLE);
     if (handle == nullptr)
       return;
-    const std::wstring wide = Utf16FromText(text);
     if (IsConsole(handle)) {
+      const std::wstring wide = Utf16FromText(text);
       DWORD done = 0;
       ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
       return;
     }
-    std::string converted(text);
-    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                            nullptr, 0, nullptr, nullptr);
-    if (bytes > 0) {
-      converted.assign(static_cast<std::size_t>(bytes), '\0');
-      ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &converted[0],
-                            bytes, nullptr, nullptr);
-    }
+    // Converted exactly as a line on standard output is: a best-fit letter here would spell
+    // a name the code page lacks as another name, which the line beside it does not show.
+    std::string scratch;
+    const std::string_view converted = StdoutBytes(text, false, scratch);
     const char* data = converted.data();
     std::size_t count = converted.size();
     while (count > 0) {

@@ -500,6 +500,27 @@ TEST_F(WindowsTest, RedirectedOutputAndErrorShareTheAnsiCodePage) {
             {"Kestovar: " + name + ": "});
 }
 
+// A character the code page lacks shows as `?` on both redirected streams. Standard error
+// once put a best-fit letter in its place: `café.bin` read `caf?.bin` in the ERROR line and
+// `cafe.bin`, another entry's name, in its reason. U+015C (S circumflex) and U+00E9 (e
+// acute): no code page the suite runs in holds both, and each has a best-fit letter in one.
+TEST_F(WindowsTest, RedirectedErrorShowsALackingCharacterAsOutputDoes) {
+  MakePair("", test::Record(0, 0, "Se.bin"));
+  const os::TChildResult result = RunTyped({"pack.img", "/d", "\xc5\x9c\xc3\xa9.bin"});
+  const std::vector<std::string> lines = test::Lines(result.Stdout);
+  const std::string error = "ERROR: Not Found In Archive: ";
+  ASSERT_GE(lines.size(), 11u) << result.Stdout;
+  ASSERT_EQ(lines[10].compare(0, error.size(), error), 0) << result.Stdout;
+  const std::string shown = lines[10].substr(error.size());
+  EXPECT_NE(shown.find('?'), std::string::npos) << shown;
+  EXPECT_EQ(
+      test::Lines(result.Stderr),
+      std::vector<std::string>({"Kestovar: " + shown +
+                                ": Holds characters that the ANSI code page cannot hold exactly"}));
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(Dir(), test::Record(0, 0, "Se.bin"));
+}
+
 // A command prompt shares its console with the program: an archive typed alone shows the
 // usage and the run ends at once, without waiting for a key.
 TEST_F(WindowsTest, AnArchiveAloneFromCmdShowsTheUsage) {
