@@ -135,10 +135,38 @@ bool NameFromText(std::string_view text, std::string& name) {
   return valid && exact;
 }
 
+// A stored name in UTF-16. Bytes the code page has no character for (a lead byte of a
+// double-byte code page before a byte that cannot follow it, or at the end) show as `?`, a
+// byte at a time, as a line shows a character the code page lacks. Converted whole, such a
+// pair became one stand-in character and took the `.` after it along: the name read as
+// another name.
+std::wstring WideFromName(std::string_view name) {
+  const auto converts = [](std::string_view bytes) {
+    return ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                                 static_cast<int>(bytes.size()), nullptr, 0) > 0;
+  };
+  if (converts(name))
+    return FromCodePage(CP_ACP, name);
+  const TLeadBytes* leads = DoubleByteLeadBytes();
+  std::wstring wide;
+  for (std::size_t i = 0; i < name.size();) {
+    const bool lead = leads != nullptr && leads->Lead[static_cast<unsigned char>(name[i])];
+    const std::string_view character = name.substr(i, lead ? 2 : 1);
+    if ((!lead || character.size() == 2) && converts(character)) {
+      wide += FromCodePage(CP_ACP, character);
+      i += character.size();
+    } else {
+      wide += L'?';
+      ++i;
+    }
+  }
+  return wide;
+}
+
 std::string_view TextFromName(std::string_view name, std::string& scratch) {
   if (IsAscii(name))
     return name;
-  scratch = TextFromUtf16(FromCodePage(CP_ACP, name));
+  scratch = TextFromUtf16(WideFromName(name));
   return scratch;
 }
 

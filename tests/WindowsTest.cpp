@@ -521,6 +521,18 @@ TEST_F(WindowsTest, RedirectedErrorShowsALackingCharacterAsOutputDoes) {
   EXPECT_EQ(Dir(), test::Record(0, 0, "Se.bin"));
 }
 
+// A stored name whose bytes the code page cannot read as characters shows `?` for each
+// such byte and keeps the rest: in a double-byte code page 0xE9 begins a character that `.`
+// cannot end, and converted whole the two became one stand-in character, `.` and all.
+// Elsewhere 0xE9 is a letter, and redirected output gives the stored bytes back.
+TEST_F(WindowsTest, NameTheCodePageCannotReadShowsMarksAndKeepsTheRest) {
+  MakePair(test::Pattern(2048, 7), test::Record(0, 1, "caf\xe9.bin"));
+  const os::TChildResult result = RunTyped({"--names", "pack.img", "/l"});
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(test::Lines(result.Stdout),
+            std::vector<std::string>{os::DoubleByteCodePage() ? "caf?.bin" : "caf\xe9.bin"});
+}
+
 // A command prompt shares its console with the program: an archive typed alone shows the
 // usage and the run ends at once, without waiting for a key.
 TEST_F(WindowsTest, AnArchiveAloneFromCmdShowsTheUsage) {

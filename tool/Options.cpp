@@ -16,7 +16,7 @@ const std::vector<TOptionInfo>& Options() {
       {TOption::Null, "--null", TOptionValue::None,
        "  --null           @lists and --names output: names end with a NUL byte, not a line end"},
       {TOption::Literal, "--literal", TOptionValue::None,
-       "  --literal        take names whole: no wildcards, no folder part dropped"},
+       "  --literal        no wildcards; names to find keep their folder part"},
       {TOption::Wait, "--wait", TOptionValue::Optional,
        "  --wait[=SECONDS] wait for a pair another run holds, as long as it takes or SECONDS"},
       {TOption::DryRun, "--dry-run", TOptionValue::None,

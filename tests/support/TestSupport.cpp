@@ -163,7 +163,7 @@ std::vector<std::string> UsageLines() {
           "  --keep           extract: never replace a file that is already there",
           "  --names          list: only the names, one a line, to be read back as an @list",
           "  --null           @lists and --names output: names end with a NUL byte, not a line end",
-          "  --literal        take names whole: no wildcards, no folder part dropped",
+          "  --literal        no wildcards; names to find keep their folder part",
           "  --wait[=SECONDS] wait for a pair another run holds, as long as it takes or SECONDS",
           "  --dry-run        print what the run would do and its status; change nothing",
           "  --all-or-nothing commit a writing run only if it printed no ERROR line",
