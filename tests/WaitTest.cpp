@@ -167,10 +167,6 @@ TEST_F(WaitTest, WaitEndsAtItsLimitWithTheFailureOfARunThatDoesNotWait) {
   EXPECT_TRUE(test::ReadPair(dir_ / "pack.img", dir_ / "pack.dir") == pair);
 }
 
-}  // namespace
-
-namespace {
-
 // An IMG path whose DIR path is the IMG file itself (its extension is already .dir, or the
 // DIR file is found under another letter case) can never be held for writing: the run holds
 // the one file already. Nobody else holds it, so --wait has nothing to wait for and the run
