@@ -21,8 +21,8 @@ std::string_view Trimmed(std::string_view text) {
 
 // The eight bytes at `bytes`, the first in the lowest bits whatever the processor's order.
 std::uint64_t LoadWord(const unsigned char* bytes) {
-  return std::uint64_t{LoadLittleEndian32(bytes)} |
-         std::uint64_t{LoadLittleEndian32(bytes + 4)} << 32;
+  return std::uint64_t{LoadLittleEndian32(bytes)} | std::uint64_t{LoadLittleEndian32(bytes + 4)}
+                                                        << 32;
 }
 
 // The top bit of each byte of `word` that is no printable ASCII character (below 33, 127 or
